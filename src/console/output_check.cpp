@@ -1,0 +1,10 @@
+#include "console/output_check.h"
+
+#include "console/texts.h"
+
+int status_after_output(int status, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return status;
+  err << kOutputFailure << std::flush;
+  return 2;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every text the program writes, exactly as it appears on screen. "\n" ends a line without a
+// flush; the others end where the code says.
+inline constexpr const char* kBanner =
+    "***=== THE N (>=4) QUEENS PROBLEM (Demo by Dr. Quarn) ===***\n";
+inline constexpr const char* kPrompt =
+    "Number of Rows(N) For NxN Chessboard (to Exit, type 3 or less): ";
+inline constexpr const char* kFirstExplanation =
+    "The Coordinates of the N-Queens are given by (Row#,Col#).\n";
+inline constexpr const char* kSecondExplanation =
+    "Rows & Colums are numbered between 1 ~ N; (1,1) is at Lower-Left corner.\n\n";
+inline constexpr const char* kClosingStart = "N = ";
+inline constexpr const char* kTooSmallEnd = " is too SMALL! Let N >= 4.";
+inline constexpr const char* kTooBigMiddle = " is too BIG! Let N <= ";
+inline constexpr const char* kTooBigEnd = ".";
+
+inline constexpr const char* kHeadingEnd = "-Queens problem solution: \n";
+inline constexpr const char* kMoveLineStart = "The number of moves is ";
+inline constexpr const char* kQueenCell = "| Q ";
+inline constexpr const char* kEmptyCell = "|   ";
+inline constexpr const char* kRowEnd = "|\n";
+inline constexpr const char* kBorderPiece = "----";
+inline constexpr const char* kBorderEnd = "-";
+
+// Written to standard error, once, when standard output could not be written.
+inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";

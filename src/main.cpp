@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "console/output_check.h"
+#include "console/prompt_loop.h"
+#include "search/search_state.h"
+
+int main(int argc, char** argv) {
+  trace_enabled = false;
+  const int status = run_prompt_loop(argc, argv, std::cin, std::cout);
+  return status_after_output(status, std::cout, std::cerr);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// Queens on the board, which is also the 0-based row being filled.
+extern std::int32_t queens_placed;
+
+// Moves of the latest search: candidate squares tested plus backtrack steps. 64 bits, because
+// every board from 32 up takes more moves than 32 bits can count.
+extern std::int64_t move_count;
+
+// Whether the search writes a push or pop line for every queen placed or taken back.
+extern bool trace_enabled;
