@@ -15,6 +15,4 @@ using Board = std::array<std::array<std::int32_t, kMaxBoardSize>, kMaxBoardSize>
 extern Board board;
 
 // A cell counts as a queen only when it holds exactly 1.
-inline bool holds_queen(std::int32_t row, std::int32_t column) {
-  return board[row][column] == 1;
-}
+inline bool holds_queen(std::int32_t row, std::int32_t column) { return board[row][column] == 1; }

@@ -47,7 +47,7 @@ bool solve_queens(std::int32_t n) {
     }
     // The row has no free square left: take queens back until one has a column to its right.
     for (;;) {
-      ++move_count;  // a backtrack step
+      ++move_count;                         // a backtrack step
       if (queens_placed < 1) return false;  // only boards of 2 and 3 get here
       const Placement popped = take_back_queen();
       if (popped.column != n - 1) {

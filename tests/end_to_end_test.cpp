@@ -1,0 +1,138 @@
+// Runs the built program as a user does and compares its whole standard output and exit status.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/expected_text.h"
+#include "support/run_process.h"
+
+namespace {
+
+const std::string kProgram = QUEENS_EXECUTABLE;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected_output;
+  int expected_status;
+};
+
+// Where two texts first differ, to show with a failure.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return "first difference at byte " + std::to_string(at) + "\nactual:   ..." +
+         actual.substr(from, 80) + "\nexpected: ..." + expected.substr(from, 80);
+}
+
+const std::string kEnded = banner_and_prompt() + "\n";  // the input ran out at the prompt
+
+const Case kCases[] = {
+    // Keyboard mode.
+    {"four then three",
+     {},
+     "4\n3\n",
+     keyboard_pass(kColumns4, 30) + banner_and_prompt() + too_small("3"),
+     1},
+    {"too small", {}, "3\n", banner_and_prompt() + too_small("3"), 1},
+    {"too big", {}, "51\n", banner_and_prompt() + too_big("51"), 1},
+    {"negative", {}, "-7\n", banner_and_prompt() + too_small("-7"), 1},
+    {"zero", {}, "0\n", banner_and_prompt() + too_small("0"), 1},
+    {"leading blanks, sign and zeros", {}, "  +005\n", keyboard_pass(kColumns5, 15) + kEnded, 0},
+    {"empty lines before the number", {}, "\n\n\n8\n", keyboard_pass(kColumns8, 981) + kEnded, 0},
+    {"two numbers on one line",
+     {},
+     "4 5\n0\n",
+     keyboard_pass(kColumns4, 30) + keyboard_pass(kColumns5, 15) + banner_and_prompt() +
+         too_small("0"),
+     1},
+    {"number followed by letters",
+     {},
+     "8abc\n",
+     keyboard_pass(kColumns8, 981) + banner_and_prompt() + too_small("0"),
+     1},
+    {"hexadecimal prefix", {}, "0x1F\n", banner_and_prompt() + too_small("0"), 1},
+    {"comma ends the number",
+     {},
+     "5,000\n",
+     keyboard_pass(kColumns5, 15) + banner_and_prompt() + too_small("0"),
+     1},
+    {"a word", {}, "eight\n", banner_and_prompt() + too_small("0"), 1},
+    {"a lone sign", {}, "-\n", banner_and_prompt() + too_small("0"), 1},
+    {"a sign at the end of input", {}, "+", banner_and_prompt() + too_small("0"), 1},
+    {"above the 32-bit range", {}, "99999999999\n", banner_and_prompt() + too_big("2147483647"), 1},
+    {"below the 32-bit range",
+     {},
+     "-99999999999\n",
+     banner_and_prompt() + too_small("-2147483648"),
+     1},
+    {"empty input", {}, "", kEnded, 0},
+    {"only white space", {}, " \n\t\n", kEnded, 0},
+    {"input ends after a number", {}, "8\n", keyboard_pass(kColumns8, 981) + kEnded, 0},
+    {"input ends right after the digits", {}, "4", keyboard_pass(kColumns4, 30) + kEnded, 0},
+    // Argument mode: one pass or a closing message; standard input is never read.
+    {"argument accepted", {"5"}, "3\n", argument_pass("5", kColumns5, 15), 0},
+    {"argument with blanks, sign and zeros",
+     {"  +0008"},
+     "",
+     argument_pass("8", kColumns8, 981),
+     0},
+    {"only the first argument counts", {"5", "7"}, "", argument_pass("5", kColumns5, 15), 0},
+    {"argument too big", {"60"}, "4\n", banner_and_prompt() + "60\n" + too_big("60"), 1},
+    {"argument 99", {"99"}, "", banner_and_prompt() + "99\n" + too_big("99"), 1},
+    {"argument too small", {"3"}, "", banner_and_prompt() + "3\n" + too_small("3"), 1},
+    {"argument abc", {"abc"}, "", banner_and_prompt() + "0\n" + too_small("0"), 1},
+    {"empty argument", {""}, "8\n", banner_and_prompt() + "0\n" + too_small("0"), 1},
+    {"argument eleven nines",
+     {"99999999999"},
+     "",
+     banner_and_prompt() + "2147483647\n" + too_big("2147483647"),
+     1},
+    {"argument minus eleven nines",
+     {"-99999999999"},
+     "",
+     banner_and_prompt() + "-2147483648\n" + too_small("-2147483648"),
+     1},
+    {"argument with trailing text", {"4x"}, "", argument_pass("4", kColumns4, 30), 0},
+};
+
+TEST(EndToEnd, WholeOutputAndStatus) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = run_process(kProgram, c.args, c.input);
+    EXPECT_EQ(result.out, c.expected_output) << first_difference(result.out, c.expected_output);
+    EXPECT_EQ(result.exit_status, c.expected_status);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// The search for 50 may run far longer than a test: what shows that 50 is accepted is the
+// missing closing message, and, when the search does end in time, the start of its report.
+TEST(EndToEnd, FiftyIsAcceptedAndItsSearchStarts) {
+  const ProcessResult result = run_process(kProgram, {"50"}, "", nullptr, 2);
+  const std::string echoed = banner_and_prompt() + "50\n";
+  if (result.signal == SIGALRM) {
+    EXPECT_EQ(result.out, echoed);
+  } else {
+    const std::string start = echoed + explanation_lines() + "50-Queens problem solution: \n";
+    EXPECT_EQ(result.out.substr(0, start.size()), start);
+  }
+}
+
+TEST(EndToEnd, LostOutputEndsWithStatusTwoAndOneLineOnStandardError) {
+  struct Lost {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  for (const Lost& lost : {Lost{{"3"}, ""}, Lost{{"8"}, ""}, Lost{{}, "8\n"}, Lost{{}, "3\n"}}) {
+    const ProcessResult result = run_process(kProgram, lost.args, lost.input, "/dev/full");
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "queens: could not write to standard output\n");
+  }
+}
+
+}  // namespace
