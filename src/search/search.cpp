@@ -1,59 +1,32 @@
 #include "search/search.h"
 
+#include <thread>
+
 #include "search/board.h"
-#include "search/placement_stack.h"
+#include "search/parallel_search.h"
+#include "search/queen_moves.h"
+#include "search/row_by_row_search.h"
 #include "search/search_state.h"
-#include "search/trace.h"
 
 namespace {
 
-void place_queen(Placement placement) {
-  placement_stack.push(placement);
-  ++queens_placed;
-  board[placement.row][placement.column] = 1;
-  if (trace_enabled) write_push_line(placement);
-}
-
-Placement take_back_queen() {
-  const Placement placement = placement_stack.pop();
-  --queens_placed;
-  board[placement.row][placement.column] = 0;
-  if (trace_enabled) write_pop_line(placement);
-  return placement;
+int available_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
 }  // namespace
 
 bool solve_queens(std::int32_t n) {
   if (n > kMaxBoardSize) return false;
-  board = Board{};
-  placement_stack.clear();
-  queens_placed = 0;
-  move_count = 0;
+  start_afresh();
   if (n <= 0) return false;
+  // The trace lists every push and pop in order, so it needs the search one move at a time;
+  // boards below 4 are too small to be worth more.
+  if (trace_enabled || n < kMinBoardSize) return solve_row_by_row(n);
 
-  std::int32_t candidate = 0;
-  for (;;) {
-    ++move_count;  // a candidate test
-    if (!is_attacked(n, queens_placed, candidate)) {
-      place_queen({queens_placed, candidate});
-      if (queens_placed == n) return true;
-      candidate = 0;
-      continue;
-    }
-    if (candidate < n - 1) {
-      ++candidate;
-      continue;
-    }
-    // The row has no free square left: take queens back until one has a column to its right.
-    for (;;) {
-      ++move_count;                         // a backtrack step
-      if (queens_placed < 1) return false;  // only boards of 2 and 3 get here
-      const Placement popped = take_back_queen();
-      if (popped.column != n - 1) {
-        candidate = popped.column + 1;
-        break;
-      }
-    }
-  }
+  const SearchResult result = find_first_solution(n, available_threads(), &search_progress);
+  for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
+  move_count = moves_of(n, result);
+  return true;
 }

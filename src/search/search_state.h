@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Queens on the board, which is also the 0-based row being filled.
@@ -11,3 +12,7 @@ extern std::int64_t move_count;
 
 // Whether the search writes a push or pop line for every queen placed or taken back.
 extern bool trace_enabled;
+
+// Moves counted so far by the search under way (a lower bound), for a progress display on
+// another thread.
+extern std::atomic<std::int64_t> search_progress;

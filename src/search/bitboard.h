@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// Squares of one board row as bits, column c at bit c; boards up to 50 fit one word.
+using Mask = std::uint64_t;
+
+inline Mask board_mask(std::int32_t n) { return (Mask{1} << n) - 1; }
+
+// What the queens placed so far attack in the next row to fill: their columns, and the two
+// diagonals, shifted one column further at every row.
+struct Node {
+  Mask columns = 0;
+  Mask rising = 0;   // diagonals that move one column right per row
+  Mask falling = 0;  // diagonals that move one column left per row
+};
+
+inline Mask free_squares(const Node& node, Mask mask) {
+  return mask & ~(node.columns | node.rising | node.falling);
+}
+
+// The node after a queen is placed on the square given by bit.
+inline Node child_of(const Node& node, Mask bit) {
+  return {node.columns | bit, (node.rising | bit) << 1, (node.falling | bit) >> 1};
+}
+
+inline Mask lowest_bit(Mask set) { return set & (~set + 1); }
+
+inline std::int32_t column_of(Mask bit) { return __builtin_ctzll(bit); }

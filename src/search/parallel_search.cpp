@@ -1,0 +1,153 @@
+#include "search/parallel_search.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "search/subtree_counter.h"
+#include "search/unit_generator.h"
+
+namespace {
+
+// Units below this many rows are counted whole by the kernel; the rows above are walked in
+// order. Small enough that a unit is a short piece of work, large enough that the walk above
+// is a sliver of the total.
+constexpr std::int32_t kRowsPerUnit = 15;
+
+// Units handed to a thread at a time. After the batch holding the first solution, at most
+// one batch per thread is counted in vain.
+constexpr std::size_t kBatchSize = 256;
+
+struct BatchOutcome {
+  std::int64_t visits = 0;              // up to the first solution, or all of them
+  std::optional<OrderedUnit> solution;  // the first unit whose subtree holds a solution
+  Columns columns{};                    // of that solution, from the units' row on
+};
+
+// The parts of the search tree before its first solution are counted in batches, in any
+// order and on any thread; the batches are then added up strictly in search order. The first
+// batch in that order that holds a solution ends the sum, so the total does not depend on which
+// thread counted what, or when.
+class BatchSearch {
+ public:
+  BatchSearch(std::int32_t n, std::atomic<std::int64_t>* progress)
+      : n_(n), generator_(n, std::max(1, n - kRowsPerUnit)), progress_(progress) {}
+
+  void work() {
+    std::vector<OrderedUnit> batch;
+    std::vector<Unit> units;
+    std::vector<SubtreeCount> counts;
+    for (;;) {
+      std::int64_t sequence = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        if (finished_ || next_sequence_ > first_solution_batch_.load()) return;
+        batch.clear();
+        OrderedUnit unit;
+        while (batch.size() < kBatchSize && generator_.next(unit)) batch.push_back(unit);
+        if (batch.empty()) {
+          exhausted_ = true;
+          return;
+        }
+        sequence = next_sequence_++;
+      }
+      units.resize(batch.size());
+      counts.resize(batch.size());
+      std::transform(batch.begin(), batch.end(), units.begin(),
+                     [](const OrderedUnit& ordered) { return ordered.unit; });
+      BatchOutcome outcome;
+      const bool counted = count_subtrees(n_, units, counts, outcome.columns, [this, sequence] {
+        return first_solution_batch_.load(std::memory_order_relaxed) < sequence;
+      });
+      if (!counted) continue;  // a solution came before this batch: it is not needed
+      add_up(batch, counts, outcome);
+      if (outcome.solution) lower_first_solution_batch(sequence);
+      commit(sequence, std::move(outcome));
+    }
+  }
+
+  // Called once every thread has returned from work().
+  SearchResult result() {
+    SearchResult result;
+    if (!solution_) {
+      result.visits = generator_.visits() + committed_visits_;
+      return result;
+    }
+    const std::int32_t unit_row = std::max(1, n_ - kRowsPerUnit);
+    for (std::int32_t row = 0; row < n_; ++row) {
+      result.columns[row] = row < unit_row ? solution_->columns[row] : solution_columns_[row];
+    }
+    result.visits = solution_->visits_before + committed_visits_;
+    result.found = true;
+    return result;
+  }
+
+ private:
+  static void add_up(const std::vector<OrderedUnit>& batch, const std::vector<SubtreeCount>& counts,
+                     BatchOutcome& outcome) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      outcome.visits += counts[i].visits;
+      if (counts[i].has_solution) {
+        outcome.solution = batch[i];
+        return;
+      }
+    }
+  }
+
+  void lower_first_solution_batch(std::int64_t sequence) {
+    std::int64_t known = first_solution_batch_.load();
+    while (sequence < known && !first_solution_batch_.compare_exchange_weak(known, sequence)) {
+    }
+  }
+
+  // Adds up the batches that are complete in search order, up to the first solution.
+  void commit(std::int64_t sequence, BatchOutcome outcome) {
+    const std::lock_guard lock(mutex_);
+    waiting_.emplace(sequence, std::move(outcome));
+    while (!finished_ && !waiting_.empty() && waiting_.begin()->first == next_to_commit_) {
+      BatchOutcome& next = waiting_.begin()->second;
+      committed_visits_ += next.visits;
+      if (next.solution) {
+        solution_ = next.solution;
+        solution_columns_ = next.columns;
+        finished_ = true;
+      }
+      waiting_.erase(waiting_.begin());
+      ++next_to_commit_;
+    }
+    if (exhausted_ && next_to_commit_ == next_sequence_) finished_ = true;
+    if (progress_ != nullptr) {
+      progress_->store((n_ + 1) * committed_visits_, std::memory_order_relaxed);
+    }
+  }
+
+  const std::int32_t n_;
+  std::mutex mutex_;
+  UnitGenerator generator_;
+  std::atomic<std::int64_t>* const progress_;
+  std::int64_t next_sequence_ = 0;
+  std::int64_t next_to_commit_ = 0;
+  std::map<std::int64_t, BatchOutcome> waiting_;
+  std::int64_t committed_visits_ = 0;
+  std::optional<OrderedUnit> solution_;
+  Columns solution_columns_{};
+  // The earliest batch known to hold a solution; later batches are called off.
+  std::atomic<std::int64_t> first_solution_batch_{std::numeric_limits<std::int64_t>::max()};
+  bool exhausted_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+SearchResult find_first_solution(std::int32_t n, int threads, std::atomic<std::int64_t>* progress) {
+  BatchSearch search(n, progress);
+  std::vector<std::jthread> helpers;
+  for (int i = 1; i < threads; ++i) helpers.emplace_back([&search] { search.work(); });
+  search.work();
+  helpers.clear();  // joins
+  return search.result();
+}

@@ -1,0 +1,27 @@
+#include "search/queen_moves.h"
+
+#include "search/board.h"
+#include "search/search_state.h"
+#include "search/trace.h"
+
+void start_afresh() {
+  board = Board{};
+  placement_stack.clear();
+  queens_placed = 0;
+  move_count = 0;
+}
+
+void place_queen(Placement placement) {
+  placement_stack.push(placement);
+  ++queens_placed;
+  board[placement.row][placement.column] = 1;
+  if (trace_enabled) write_push_line(placement);
+}
+
+Placement take_back_queen() {
+  const Placement placement = placement_stack.pop();
+  --queens_placed;
+  board[placement.row][placement.column] = 0;
+  if (trace_enabled) write_pop_line(placement);
+  return placement;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "search/board.h"
+
+// What the fast engine finds. visits counts the search's row visits below the empty board, in
+// row-by-row order, up to and including those on the way to the first solution.
+struct SearchResult {
+  bool found = false;
+  std::int64_t visits = 0;
+  std::array<std::int32_t, kMaxBoardSize> columns{};  // of rows 0 to n - 1, when found
+};
+
+// The moves the row-by-row search makes for the same answer. A row visit that ends in a
+// backtrack has tested all n columns and then takes one backtrack step: n + 1 moves. The rows
+// on the way to the solution stop at the solution's column c, after c + 1 tests. Without a
+// solution the visit of the empty board fails as well.
+std::int64_t moves_of(std::int32_t n, const SearchResult& result);

@@ -1,0 +1,140 @@
+#include "search/subtree_counter.h"
+
+#include <array>
+#include <bit>
+
+namespace {
+
+// One stack entry: a node and the children of it that are not visited yet (never empty).
+struct Pending {
+  Node node;
+  Mask children;
+};
+
+// Each row holds at most one parent with its remaining children, plus the child just pushed.
+constexpr int kStackRoom = 64 + 2;
+
+// Independent subtrees walked side by side in one loop, so that the latency of one walk's
+// steps overlaps the others'.
+constexpr int kStreams = 4;
+
+// How many rounds of steps run between two questions to called_off().
+constexpr std::uint32_t kRoundsPerCheck = 4096;
+
+struct Stream {
+  std::array<Pending, kStackRoom> stack;
+  int size = 0;
+  std::int64_t visits = 0;
+  Mask solution = 0;  // non-zero once a visit of the last row found a free square
+  int unit = -1;      // the unit being counted; -1 while parked
+  // The column chosen in each row on the way to the node visited last.
+  std::array<std::int8_t, 64> path{};
+};
+
+// A parked stream walks a node with one child that has none, so it empties at every step and
+// the refill code sees it again.
+constexpr Pending kParked = {{~Mask{0}, ~Mask{0}, ~Mask{0}}, 1};
+
+}  // namespace
+
+// The kernel. Invariants, per stream:
+// - the stack holds nodes of the current unit's subtree, each with the non-empty set of its
+//   children not visited yet; the top is the node whose lowest such child comes next in
+//   row-by-row order, so the walk visits the subtree in exactly the order of the row-by-row
+//   search, and its count at the first solution is that search's count;
+// - each step visits one child: it puts the parent back with the rest of its children, when
+//   any remain, then pushes the child, when the child has children that are row visits (it
+//   stands above the last row and has a free square). Both entries are written whatever the
+//   conditions, and only the size moves by them: the step has no branch on the data, which a
+//   processor cannot predict in this search;
+// - a visit of the last row that finds a free square completes a board: the unit has its
+//   first solution, and the stream stops there. path then holds the columns of the rows from
+//   the unit's on, because a walk in this order rewrites a row's entry each time it goes down
+//   through that row.
+bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                    Columns& solution, const std::function<bool()>& called_off) {
+  const Mask mask = board_mask(n);
+  const int last_row = n - 1;
+  std::array<Stream, kStreams> streams;
+  std::size_t next_unit = 0;
+  // Units from here on come after a solution and need no count.
+  std::size_t cutoff = units.size();
+
+  // Gives a stream the next unit with children, or parks it; false when parked.
+  auto refill = [&](Stream& stream) {
+    while (next_unit < cutoff) {
+      const std::size_t index = next_unit++;
+      counts[index] = {};
+      if (units[index].free == 0) continue;
+      stream.stack[0] = {units[index].node, units[index].free};
+      stream.size = 1;
+      stream.visits = 0;
+      stream.solution = 0;
+      stream.unit = static_cast<int>(index);
+      return true;
+    }
+    stream.stack[0] = kParked;
+    stream.size = 1;
+    stream.solution = 0;
+    stream.unit = -1;
+    return false;
+  };
+
+  // Records a stream's unit when it is done, and gives the stream its next one.
+  auto finish_unit = [&](Stream& stream) {
+    if (stream.unit >= 0) {
+      const auto unit = static_cast<std::size_t>(stream.unit);
+      counts[unit] = {stream.visits, stream.solution != 0};
+      if (stream.solution != 0 && unit < cutoff) {
+        cutoff = unit;
+        for (int row = 0; row < last_row; ++row) solution[row] = stream.path[row];
+        solution[last_row] = column_of(lowest_bit(stream.solution));
+      }
+    }
+    return refill(stream);
+  };
+
+  int working = 0;
+  for (Stream& stream : streams) working += refill(stream) ? 1 : 0;
+
+  std::uint32_t rounds = 0;
+  while (working > 0) {
+    bool attention = false;
+    for (Stream& stream : streams) {
+      const Pending top = stream.stack[stream.size - 1];
+      const Mask bit = lowest_bit(top.children);
+      const Mask rest = top.children ^ bit;
+      const Node child = child_of(top.node, bit);
+      const Mask child_free = free_squares(child, mask);
+      const int child_row = std::popcount(child.columns);
+      ++stream.visits;
+      stream.path[child_row - 1] = static_cast<std::int8_t>(column_of(bit));
+      stream.solution = child_free & (Mask{0} - Mask{child_row == last_row});
+
+      int size = stream.size - 1;
+      stream.stack[size] = {top.node, rest};
+      size += rest != 0;
+      stream.stack[size] = {child, child_free};
+      size += (child_free != 0) & (child_row < last_row);
+      stream.size = size;
+      attention |= (size == 0) | (stream.solution != 0);
+    }
+    if (attention) [[unlikely]] {
+      for (Stream& stream : streams) {
+        if (stream.size > 0 && stream.solution == 0) continue;
+        const bool was_working = stream.unit >= 0;
+        working += (finish_unit(stream) ? 1 : 0) - (was_working ? 1 : 0);
+      }
+      // A solution found just now makes the units after it moot, on every stream.
+      for (Stream& stream : streams) {
+        if (stream.unit < 0 || static_cast<std::size_t>(stream.unit) <= cutoff) continue;
+        working += (refill(stream) ? 1 : 0) - 1;
+      }
+    }
+    if (++rounds == kRoundsPerCheck) {
+      rounds = 0;
+      if (called_off()) return false;
+    }
+  }
+  return true;
+}
