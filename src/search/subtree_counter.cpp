@@ -5,12 +5,6 @@
 
 namespace {
 
-// One stack entry: a node and the children of it that are not visited yet (never empty).
-struct Pending {
-  Node node;
-  Mask children;
-};
-
 // Each row holds at most one parent with its remaining children, plus the child just pushed.
 constexpr int kStackRoom = 64 + 2;
 
@@ -21,8 +15,14 @@ constexpr int kStreams = 4;
 // How many rounds of steps run between two questions to called_off().
 constexpr std::uint32_t kRoundsPerCheck = 4096;
 
+// The stack keeps each field in an array of its own: written and read back one word at a time,
+// an entry never waits for a wider store to drain.
 struct Stream {
-  std::array<Pending, kStackRoom> stack;
+  // Entry i: a node and the children of it that are not visited yet (never empty).
+  std::array<Mask, kStackRoom> columns;
+  std::array<Mask, kStackRoom> rising;
+  std::array<Mask, kStackRoom> falling;
+  std::array<Mask, kStackRoom> children;
   int size = 0;
   std::int64_t visits = 0;
   Mask solution = 0;  // non-zero once a visit of the last row found a free square
@@ -31,9 +31,20 @@ struct Stream {
   std::array<std::int8_t, 64> path{};
 };
 
+void set_bottom(Stream& stream, const Node& node, Mask children) {
+  stream.columns[0] = node.columns;
+  stream.rising[0] = node.rising;
+  stream.falling[0] = node.falling;
+  stream.children[0] = children;
+  stream.size = 1;
+}
+
 // A parked stream walks a node with one child that has none, so it empties at every step and
 // the refill code sees it again.
-constexpr Pending kParked = {{~Mask{0}, ~Mask{0}, ~Mask{0}}, 1};
+void park(Stream& stream) {
+  set_bottom(stream, {~Mask{0}, ~Mask{0}, ~Mask{0}}, 1);
+  stream.unit = -1;
+}
 
 }  // namespace
 
@@ -66,17 +77,14 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
       const std::size_t index = next_unit++;
       counts[index] = {};
       if (units[index].free == 0) continue;
-      stream.stack[0] = {units[index].node, units[index].free};
-      stream.size = 1;
+      set_bottom(stream, units[index].node, units[index].free);
       stream.visits = 0;
       stream.solution = 0;
       stream.unit = static_cast<int>(index);
       return true;
     }
-    stream.stack[0] = kParked;
-    stream.size = 1;
+    park(stream);
     stream.solution = 0;
-    stream.unit = -1;
     return false;
   };
 
@@ -101,20 +109,25 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
   while (working > 0) {
     bool attention = false;
     for (Stream& stream : streams) {
-      const Pending top = stream.stack[stream.size - 1];
-      const Mask bit = lowest_bit(top.children);
-      const Mask rest = top.children ^ bit;
-      const Node child = child_of(top.node, bit);
+      const int top = stream.size - 1;
+      const Node parent = {stream.columns[top], stream.rising[top], stream.falling[top]};
+      const Mask children = stream.children[top];
+      const Mask bit = lowest_bit(children);
+      const Mask rest = children ^ bit;
+      const Node child = child_of(parent, bit);
       const Mask child_free = free_squares(child, mask);
       const int child_row = std::popcount(child.columns);
       ++stream.visits;
       stream.path[child_row - 1] = static_cast<std::int8_t>(column_of(bit));
       stream.solution = child_free & (Mask{0} - Mask{child_row == last_row});
 
-      int size = stream.size - 1;
-      stream.stack[size] = {top.node, rest};
-      size += rest != 0;
-      stream.stack[size] = {child, child_free};
+      // The parent stays where it is; only its remaining children change.
+      stream.children[top] = rest;
+      int size = top + (rest != 0 ? 1 : 0);
+      stream.columns[size] = child.columns;
+      stream.rising[size] = child.rising;
+      stream.falling[size] = child.falling;
+      stream.children[size] = child_free;
       size += (child_free != 0) & (child_row < last_row);
       stream.size = size;
       attention |= (size == 0) | (stream.solution != 0);
