@@ -13,10 +13,10 @@
 
 namespace {
 
-// Units below this many rows are counted whole by the kernel; the rows above are walked in
-// order. Small enough that a unit is a short piece of work, large enough that the walk above
-// is a sliver of the total.
-constexpr std::int32_t kRowsPerUnit = 15;
+// The rows below a unit, which the kernel counts; the rows above are walked in order, one unit
+// at a time. Units must be small against the work before the first solution, which on boards
+// below 28 is small itself, and large enough that the walk above them stays a sliver of it.
+std::int32_t unit_row(std::int32_t n) { return std::max(1, n - (n < 28 ? 12 : 15)); }
 
 // Units handed to a thread at a time. After the batch holding the first solution, at most
 // one batch per thread is counted in vain.
@@ -35,7 +35,7 @@ struct BatchOutcome {
 class BatchSearch {
  public:
   BatchSearch(std::int32_t n, std::atomic<std::int64_t>* progress)
-      : n_(n), generator_(n, std::max(1, n - kRowsPerUnit)), progress_(progress) {}
+      : n_(n), generator_(n, unit_row(n)), progress_(progress) {}
 
   void work() {
     std::vector<OrderedUnit> batch;
@@ -77,9 +77,8 @@ class BatchSearch {
       result.visits = generator_.visits() + committed_visits_;
       return result;
     }
-    const std::int32_t unit_row = std::max(1, n_ - kRowsPerUnit);
     for (std::int32_t row = 0; row < n_; ++row) {
-      result.columns[row] = row < unit_row ? solution_->columns[row] : solution_columns_[row];
+      result.columns[row] = row < unit_row(n_) ? solution_->columns[row] : solution_columns_[row];
     }
     result.visits = solution_->visits_before + committed_visits_;
     result.found = true;

@@ -39,10 +39,8 @@ void set_bottom(Stream& stream, const Node& node, Mask children) {
   stream.size = 1;
 }
 
-// A parked stream walks a node with one child that has none, so it empties at every step and
-// the refill code sees it again.
 void park(Stream& stream) {
-  set_bottom(stream, {~Mask{0}, ~Mask{0}, ~Mask{0}}, 1);
+  stream.size = 0;
   stream.unit = -1;
 }
 
@@ -109,6 +107,9 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
   while (working > 0) {
     bool attention = false;
     for (Stream& stream : streams) {
+      // Skipping a parked stream is a branch that changes only when a unit ends, so it costs
+      // next to nothing, and a lone working stream then runs at the speed of one.
+      if (stream.unit < 0) continue;
       const int top = stream.size - 1;
       const Node parent = {stream.columns[top], stream.rising[top], stream.falling[top]};
       const Mask children = stream.children[top];

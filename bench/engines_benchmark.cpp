@@ -1,0 +1,86 @@
+// The engines side by side, in one run. Rates are backtrack steps per second: every row visit
+// that ends in a backtrack is one, so a rate compares the engines' speed through the same tree.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "plain_bitmask_search.h"
+#include "search/parallel_search.h"
+#include "search/search_state.h"
+#include "support/step_by_step_search.h"
+
+namespace {
+
+int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Row visits that end in a backtrack: all but the n - 1 on the way to the solution.
+std::int64_t backtrack_steps(std::int32_t n, std::int64_t visits) { return visits - (n - 1); }
+
+void report(benchmark::State& state, std::int32_t n, std::int64_t visits, std::int64_t moves) {
+  const auto steps = static_cast<double>(backtrack_steps(n, visits));
+  state.counters["backtrack_steps"] = steps;
+  state.counters["moves"] = static_cast<double>(moves);
+  state.counters["steps_per_s"] =
+      benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void StepByStep(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  trace_enabled = false;
+  for (auto _ : state) solve_queens_step_by_step(n);
+  // Both engines walk the same tree, so the fast one tells the visits.
+  report(state, n, find_first_solution(n, 1).visits, move_count);
+}
+
+void PlainBitmask(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  std::int64_t visits = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(visits = plain_bitmask_search(n));
+  SearchResult result = find_first_solution(n, all_threads());
+  report(state, n, visits, moves_of(n, result));
+}
+
+void Engine(benchmark::State& state, int threads) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  SearchResult result;
+  for (auto _ : state) {
+    result = find_first_solution(n, threads);
+    benchmark::DoNotOptimize(result);
+  }
+  report(state, n, result.visits, moves_of(n, result));
+}
+
+void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
+void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
+
+}  // namespace
+
+// Against the step-by-step search, on boards it finishes in seconds.
+BENCHMARK(StepByStep)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EngineAllThreads)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Against the plain bitmask search, on boards that take it from milliseconds to seconds.
+BENCHMARK(PlainBitmask)
+    ->Arg(28)
+    ->Arg(30)
+    ->Arg(31)
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(EngineOneThread)
+    ->Arg(28)
+    ->Arg(30)
+    ->Arg(31)
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(EngineAllThreads)
+    ->Arg(28)
+    ->Arg(30)
+    ->Arg(31)
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
