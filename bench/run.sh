@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the benchmarks with the release flags, runs every engine side by side, and prints the
+# table of times and ratios that README.md shows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-bench -DQUEENS_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)"
+build-bench/bench/queens_bench --benchmark_out=build-bench/bench.json \
+  --benchmark_out_format=json "$@"
+python3 bench/report.py build-bench/bench.json
