@@ -2,8 +2,10 @@
 // that ends in a backtrack is one, so a rate compares the engines' speed through the same tree.
 #include <benchmark/benchmark.h>
 
+#include <sstream>
 #include <thread>
 
+#include "console/progress_reporter.h"
 #include "plain_bitmask_search.h"
 #include "search/parallel_search.h"
 #include "search/search_state.h"
@@ -40,11 +42,15 @@ void PlainBitmask(benchmark::State& state) {
   report(state, n, visits, moves_of(n, result));
 }
 
-void Engine(benchmark::State& state, int threads) {
+// The engine publishes its count as the program's search does, whether anyone reads it or not.
+void Engine(benchmark::State& state, int threads, bool live_reader = false) {
   const auto n = static_cast<std::int32_t>(state.range(0));
+  std::ostringstream progress_text;
   SearchResult result;
   for (auto _ : state) {
-    result = find_first_solution(n, threads);
+    // The reader is the one a terminal gets: a thread that reads the count and draws the line.
+    const ProgressReporter reader(ProgressTarget{live_reader ? &progress_text : nullptr, 80}, n);
+    result = find_first_solution(n, threads, &search_progress);
     benchmark::DoNotOptimize(result);
   }
   report(state, n, result.visits, moves_of(n, result));
@@ -52,6 +58,7 @@ void Engine(benchmark::State& state, int threads) {
 
 void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
+void EngineAllThreadsLiveReader(benchmark::State& state) { Engine(state, all_threads(), true); }
 
 }  // namespace
 

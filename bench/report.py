@@ -1,31 +1,37 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's JSON output into the README's table of times and ratios."""
+"""Turns the benchmark's JSON output into the README's tables: times and ratios of the engines,
+and the cost of a live reader of the search's count."""
 import json
 import sys
-from collections import defaultdict
 
 
 def main(path):
     with open(path) as file:
         runs = json.load(file)["benchmarks"]
-    times = defaultdict(dict)  # n -> engine -> milliseconds
-    moves = {}
-    for run in runs:
+    speed = [run for run in runs if "iterations:3" not in run["name"]]
+    reader = [run for run in runs if "iterations:3" in run["name"]]
+
+    times = {}  # (n, engine) -> milliseconds; every run reports milliseconds
+    for run in speed:
         engine, n = run["name"].split("/")[:2]
-        n = int(n)
-        times[n][engine] = run["real_time"]  # all runs are reported in milliseconds
-        moves[n] = int(run["moves"])
+        times[(int(n), engine)] = run
 
     print("| N | moves | engine | time (ms) | backtrack steps/s | speed-up |")
     print("|---|---|---|---|---|---|")
-    for n in sorted(times):
-        engines = times[n]
-        reference = "StepByStep" if "StepByStep" in engines else "PlainBitmask"
-        steps = next(r["backtrack_steps"] for r in runs if r["name"].split("/")[1] == str(n))
-        for engine, ms in engines.items():
-            ratio = engines[reference] / ms
-            print(f"| {n} | {moves[n]} | {engine} | {ms:.3f} | {steps / ms * 1e3:.3e} | "
-                  f"{ratio:.2f}x vs {reference} |")
+    for (n, engine), run in sorted(times.items(), key=lambda item: item[0][0]):
+        reference = "StepByStep" if (n, "StepByStep") in times else "PlainBitmask"
+        ratio = times[(n, reference)]["real_time"] / run["real_time"]
+        print(f"| {n} | {int(run['moves'])} | {engine} | {run['real_time']:.3f} | "
+              f"{run['steps_per_s']:.3e} | {ratio:.2f}x vs {reference} |")
+
+    if len(reader) == 2:
+        without, live = reader
+        change = (live["real_time"] / without["real_time"] - 1) * 100
+        print()
+        print("| N | without a reader (ms) | with a live reader (ms) | difference |")
+        print("|---|---|---|---|")
+        n = without["name"].split("/")[1]
+        print(f"| {n} | {without['real_time']:.1f} | {live['real_time']:.1f} | {change:+.2f} % |")
 
 
 if __name__ == "__main__":

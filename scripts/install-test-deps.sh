@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages, when any of it is missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format-14
+  python3 tmux bc)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -2,10 +2,12 @@
 
 #include "console/output_check.h"
 #include "console/prompt_loop.h"
+#include "console/terminal.h"
 #include "search/search_state.h"
 
 int main(int argc, char** argv) {
   trace_enabled = false;
-  const int status = run_prompt_loop(argc, argv, std::cin, std::cout);
+  const int status =
+      run_prompt_loop(argc, argv, std::cin, std::cout, progress_target_on_standard_error());
   return status_after_output(status, std::cout, std::cerr);
 }

@@ -26,7 +26,8 @@ bool write_closing_message_if_outside(std::int32_t n, std::ostream& out) {
 
 }  // namespace
 
-int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::ostream& out) {
+int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                    const ProgressTarget& progress) {
   const bool argument_mode = argc >= 2;
   for (;;) {
     out << kBanner << kPrompt;
@@ -45,7 +46,10 @@ int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::os
     if (write_closing_message_if_outside(n, out)) return 1;
 
     out << kFirstExplanation << kSecondExplanation;
-    solve_queens(n);
+    {
+      const ProgressReporter reporter(progress, n);  // erases its line before the report
+      solve_queens(n);
+    }
     print_solution_report(n, out);
     // The argument would give the same N again, forever.
     if (argument_mode) return 0;

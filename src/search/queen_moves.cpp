@@ -9,6 +9,7 @@ void start_afresh() {
   placement_stack.clear();
   queens_placed = 0;
   move_count = 0;
+  search_progress.store(0, std::memory_order_relaxed);
 }
 
 void place_queen(Placement placement) {

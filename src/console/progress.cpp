@@ -1,0 +1,85 @@
+#include "console/progress.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kFirstShown = std::chrono::seconds(1);
+constexpr auto kRewriteEvery = std::chrono::milliseconds(250);
+
+}  // namespace
+
+std::string short_count(double count) {
+  char text[32];
+  if (count < 100000) {
+    std::snprintf(text, sizeof text, "%.0f", count);
+  } else {
+    int exponent = static_cast<int>(std::floor(std::log10(count)));
+    double mantissa = count / std::pow(10.0, exponent);
+    if (mantissa >= 9.95) {  // rounds up to 10.0
+      mantissa /= 10;
+      ++exponent;
+    }
+    std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
+  }
+  return text;
+}
+
+std::string clock_time(std::chrono::seconds elapsed) {
+  const long long total = elapsed.count();
+  char text[32];
+  if (total < 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+  }
+  return text;
+}
+
+ProgressLine::ProgressLine(std::ostream& out, int terminal_width, std::int32_t n,
+                           Clock::time_point start)
+    : out_(out),
+      room_(terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0),
+      n_(n),
+      start_(start),
+      last_shown_(start) {}
+
+std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const {
+  const std::chrono::duration<double> since_last = now - last_shown_;
+  const double rate =
+      since_last.count() > 0 ? static_cast<double>(moves - last_moves_) / since_last.count() : 0;
+  std::string line = "searching N = " + std::to_string(n_) + ": ";
+  line += short_count(static_cast<double>(moves));
+  line += " moves, ";
+  line += clock_time(std::chrono::duration_cast<std::chrono::seconds>(now - start_));
+  line += ", ";
+  line += short_count(rate);
+  line += " moves/s";
+  if (line.size() > room_) line.resize(room_);
+  return line;
+}
+
+void ProgressLine::update(Clock::time_point now, std::int64_t moves) {
+  if (now - start_ < kFirstShown) return;
+  if (shown_ && now - last_shown_ < kRewriteEvery) return;
+  const std::string line = text(now, moves);
+  // Blanks cover what a longer line before left behind.
+  const std::size_t padding = shown_length_ > line.size() ? shown_length_ - line.size() : 0;
+  out_ << '\r' << line << std::string(padding, ' ');
+  if (padding > 0) out_ << '\r' << line;
+  out_.flush();
+  shown_ = true;
+  shown_length_ = line.size();
+  last_shown_ = now;
+  last_moves_ = moves;
+}
+
+void ProgressLine::erase() {
+  if (!shown_) return;
+  out_ << '\r' << std::string(shown_length_, ' ') << '\r';
+  out_.flush();
+  shown_ = false;
+  shown_length_ = 0;
+}

@@ -1,0 +1,83 @@
+#include "console/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using Clock = ProgressLine::Clock;
+using std::chrono::milliseconds;
+
+TEST(ProgressLine, AppearsAfterASecondAndIsRewrittenAtMostFourTimesASecond) {
+  std::ostringstream out;
+  const Clock::time_point start{};
+  ProgressLine line(out, 80, 36, start);
+
+  line.update(start + milliseconds(999), 1000);
+  EXPECT_EQ(out.str(), "");
+
+  line.update(start + milliseconds(1000), 2000000);
+  EXPECT_EQ(out.str(), "\rsearching N = 36: 2.0e6 moves, 0:01, 2.0e6 moves/s");
+
+  out.str("");
+  line.update(start + milliseconds(1249), 3000000);  // too soon
+  EXPECT_EQ(out.str(), "");
+
+  // 1e6 more moves in the quarter second since the line was shown: 4e6 moves a second.
+  line.update(start + milliseconds(1250), 3000000);
+  EXPECT_EQ(out.str(), "\rsearching N = 36: 3.0e6 moves, 0:01, 4.0e6 moves/s");
+}
+
+TEST(ProgressLine, AShorterLineCoversTheLongerOneBeforeIt) {
+  std::ostringstream out;
+  const Clock::time_point start{};
+  ProgressLine line(out, 80, 40, start);
+  line.update(start + milliseconds(1000), 123456789);
+  out.str("");
+  line.update(start + milliseconds(2000), 123456789);  // the rate drops to 0
+  const std::string shown = "\rsearching N = 40: 1.2e8 moves, 0:02, 0 moves/s";
+  EXPECT_EQ(out.str(), shown + "    " + shown);
+}
+
+TEST(ProgressLine, ErasesItselfAndOnlyWhenShown) {
+  std::ostringstream out;
+  const Clock::time_point start{};
+  ProgressLine line(out, 80, 34, start);
+  line.erase();
+  EXPECT_EQ(out.str(), "");
+  line.update(start + milliseconds(1500), 5000);
+  const std::size_t length = out.str().size() - 1;
+  out.str("");
+  line.erase();
+  EXPECT_EQ(out.str(), "\r" + std::string(length, ' ') + "\r");
+  out.str("");
+  line.erase();
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(ProgressLine, NeverReachesTheLastColumn) {
+  const std::string full = "searching N = 50: 2.9e18 moves, 2:00:00, 4.0e14 moves/s";
+  for (const int width : {1, 2, 10, 30, 80}) {
+    std::ostringstream out;
+    const Clock::time_point start{};
+    ProgressLine line(out, width, 50, start);
+    line.update(start + std::chrono::hours(2), 2880000000000000000);
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(width) - 1, full.size());
+    EXPECT_EQ(out.str(), "\r" + full.substr(0, room)) << "width " << width;
+  }
+}
+
+TEST(ProgressLine, ShortCountsAndClockTimes) {
+  EXPECT_EQ(short_count(0), "0");
+  EXPECT_EQ(short_count(99999), "99999");
+  EXPECT_EQ(short_count(100000), "1.0e5");
+  EXPECT_EQ(short_count(1.2e11), "1.2e11");
+  EXPECT_EQ(short_count(9.96e9), "1.0e10");
+  EXPECT_EQ(clock_time(std::chrono::seconds(42)), "0:42");
+  EXPECT_EQ(clock_time(std::chrono::seconds(3599)), "59:59");
+  EXPECT_EQ(clock_time(std::chrono::seconds(3600 * 2 + 61)), "2:01:01");
+}
+
+}  // namespace
