@@ -90,4 +90,12 @@ BENCHMARK(EngineAllThreads)
     ->Iterations(1)
     ->UseRealTime();
 
+// The cost of a progress display: the same search with and without a live reader of its count.
+BENCHMARK(EngineAllThreads)->Arg(34)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(EngineAllThreadsLiveReader)
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 BENCHMARK_MAIN();
