@@ -91,11 +91,22 @@ BENCHMARK(EngineAllThreads)
     ->UseRealTime();
 
 // The cost of a progress display: the same search with and without a live reader of its count.
-BENCHMARK(EngineAllThreads)->Arg(34)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(EngineAllThreadsLiveReader)
+// Repeated, and interleaved by bench/run.sh, so that the machine's drift falls on both alike.
+BENCHMARK(EngineAllThreads)
+    ->Name("NoReader")
     ->Arg(34)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->UseRealTime();
+BENCHMARK(EngineAllThreadsLiveReader)
+    ->Name("LiveReader")
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
     ->UseRealTime();
 
 BENCHMARK_MAIN();

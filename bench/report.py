@@ -8,8 +8,10 @@ import sys
 def main(path):
     with open(path) as file:
         runs = json.load(file)["benchmarks"]
-    speed = [run for run in runs if "iterations:3" not in run["name"]]
-    reader = [run for run in runs if "iterations:3" in run["name"]]
+    pair = ("NoReader", "LiveReader")
+    speed = [run for run in runs if not run["name"].startswith(pair)]
+    reader = {run["name"].split("/")[0]: run for run in runs
+              if run["name"].startswith(pair) and run.get("aggregate_name") == "median"}
 
     times = {}  # (n, engine) -> milliseconds; every run reports milliseconds
     for run in speed:
@@ -25,10 +27,10 @@ def main(path):
               f"{run['steps_per_s']:.3e} | {ratio:.2f}x vs {reference} |")
 
     if len(reader) == 2:
-        without, live = reader
+        without, live = reader["NoReader"], reader["LiveReader"]
         change = (live["real_time"] / without["real_time"] - 1) * 100
         print()
-        print("| N | without a reader (ms) | with a live reader (ms) | difference |")
+        print("| N | without a reader, median of 5 (ms) | with a live reader (ms) | difference |")
         print("|---|---|---|---|")
         n = without["name"].split("/")[1]
         print(f"| {n} | {without['real_time']:.1f} | {live['real_time']:.1f} | {change:+.2f} % |")

@@ -8,7 +8,7 @@
 namespace {
 
 // How often the watcher looks at the count; the line itself changes less often.
-constexpr auto kLookEvery = std::chrono::milliseconds(50);
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
