@@ -64,7 +64,8 @@ TEST(ProgressLine, NeverReachesTheLastColumn) {
     const Clock::time_point start{};
     ProgressLine line(out, width, 50, start);
     line.update(start + std::chrono::hours(2), 2880000000000000000);
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(width) - 1, full.size());
+    const std::size_t room =
+        std::min<std::size_t>(static_cast<std::size_t>(width) - 1, full.size());
     EXPECT_EQ(out.str(), "\r" + full.substr(0, room)) << "width " << width;
   }
 }
