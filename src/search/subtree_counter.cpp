@@ -27,8 +27,10 @@ struct Stream {
   std::int64_t visits = 0;
   Mask solution = 0;  // non-zero once a visit of the last row found a free square
   int unit = -1;      // the unit being counted; -1 while parked
-  // The column chosen in each row on the way to the node visited last.
-  std::array<std::int8_t, 64> path{};
+  // The column chosen in each row on the way to the node visited last. Not bytes: a store
+  // through a character type may alias anything, and would make the compiler reload the
+  // stream's other fields after every step.
+  std::array<std::int32_t, 64> path{};
 };
 
 void set_bottom(Stream& stream, const Node& node, Mask children) {
@@ -119,7 +121,7 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
       const Mask child_free = free_squares(child, mask);
       const int child_row = std::popcount(child.columns);
       ++stream.visits;
-      stream.path[child_row - 1] = static_cast<std::int8_t>(column_of(bit));
+      stream.path[child_row - 1] = column_of(bit);
       stream.solution = child_free & (Mask{0} - Mask{child_row == last_row});
 
       // The parent stays where it is; only its remaining children change.
