@@ -75,14 +75,15 @@ TEST(Engine, AnyNumberOfThreadsGivesTheSameAnswer) {
   }
 }
 
-// Known counts beyond the reach of the step-by-step search in a test.
+// Known counts beyond the reach of the step-by-step search in a test; from 32 on they no longer
+// fit 32 bits.
 TEST(Engine, MoveCountsOfLargerBoards) {
   struct Known {
     int n;
     std::int64_t moves;
   };
-  for (const Known known :
-       {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724}, Known{31, 421959504}}) {
+  for (const Known known : {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724},
+                            Known{31, 421959504}, Known{32, 2887216497}}) {
     const SearchResult result = find_first_solution(known.n, 2);
     EXPECT_EQ(moves_of(known.n, result), known.moves) << "N = " << known.n;
   }

@@ -39,6 +39,31 @@ def run_on_terminal(command):
         subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
 
 
+def interrupt_ends_search(program):
+    """Types ^C once the progress line shows; the program must end by the signal, at once."""
+    session = f"queens-interrupt-{os.getpid()}"
+    # The shell catches the interrupt (a handler, unlike an ignored signal, is not inherited),
+    # so it lives on to report how the program ended.
+    tmux("new-session", "-d", "-s", session, "-x", "220", "-y", "150",
+         f"trap : INT; {program} {N}; echo {DONE} status=$?; sleep 600")
+    try:
+        deadline = time.time() + 120
+        while PROGRESS not in tmux("capture-pane", "-p", "-t", session):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.05)
+        tmux("send-keys", "-t", session, "C-c")
+        interrupted = time.time()
+        while time.time() < interrupted + 2:
+            pane = tmux("capture-pane", "-p", "-t", session)
+            if DONE in pane:
+                return f"{DONE} status=130" in pane  # 128 + SIGINT
+            time.sleep(0.05)
+        return False
+    finally:
+        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+
+
 def shown_lines(pane):
     lines = [line.rstrip() for line in pane.split("\n")]
     return lines[: lines.index(DONE)]
@@ -64,6 +89,9 @@ def main(program):
 
     pane, seen = run_on_terminal(f"TERM=dumb {program} {N}")
     checks.append((not seen, "progress was shown on a dumb terminal"))
+
+    checks.append((interrupt_ends_search(program),
+                   "an interrupt from the terminal did not end the search at once"))
 
     failed = [message for passed, message in checks if not passed]
     for message in failed:
