@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // Squares of one board row as bits, column c at bit c; boards up to 50 fit one word.
@@ -26,4 +27,4 @@ inline Node child_of(const Node& node, Mask bit) {
 
 inline Mask lowest_bit(Mask set) { return set & (~set + 1); }
 
-inline std::int32_t column_of(Mask bit) { return __builtin_ctzll(bit); }
+inline std::int32_t column_of(Mask bit) { return std::countr_zero(bit); }
