@@ -71,7 +71,7 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
   // Units from here on come after a solution and need no count.
   std::size_t cutoff = units.size();
 
-  // Gives a stream the next unit with children, or parks it; false when parked.
+  // Gives a stream the next unit with children, or parks it.
   auto refill = [&](Stream& stream) {
     while (next_unit < cutoff) {
       const std::size_t index = next_unit++;
@@ -81,11 +81,10 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
       stream.visits = 0;
       stream.solution = 0;
       stream.unit = static_cast<int>(index);
-      return true;
+      return;
     }
     park(stream);
     stream.solution = 0;
-    return false;
   };
 
   // Records a stream's unit when it is done, and gives the stream its next one.
@@ -99,14 +98,21 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
         solution[last_row] = column_of(lowest_bit(stream.solution));
       }
     }
-    return refill(stream);
+    refill(stream);
   };
 
-  int working = 0;
-  for (Stream& stream : streams) working += refill(stream) ? 1 : 0;
+  auto any_working = [&streams] {
+    for (const Stream& stream : streams) {
+      if (stream.unit >= 0) return true;
+    }
+    return false;
+  };
+
+  for (Stream& stream : streams) refill(stream);
+  bool working = any_working();
 
   std::uint32_t rounds = 0;
-  while (working > 0) {
+  while (working) {
     bool attention = false;
     for (Stream& stream : streams) {
       // Skipping a parked stream is a branch that changes only when a unit ends, so it costs
@@ -137,15 +143,13 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
     }
     if (attention) [[unlikely]] {
       for (Stream& stream : streams) {
-        if (stream.size > 0 && stream.solution == 0) continue;
-        const bool was_working = stream.unit >= 0;
-        working += (finish_unit(stream) ? 1 : 0) - (was_working ? 1 : 0);
+        if (stream.size == 0 || stream.solution != 0) finish_unit(stream);
       }
       // A solution found just now makes the units after it moot, on every stream.
       for (Stream& stream : streams) {
-        if (stream.unit < 0 || static_cast<std::size_t>(stream.unit) <= cutoff) continue;
-        working += (refill(stream) ? 1 : 0) - 1;
+        if (stream.unit >= 0 && static_cast<std::size_t>(stream.unit) > cutoff) refill(stream);
       }
+      working = any_working();
     }
     if (++rounds == kRoundsPerCheck) {
       rounds = 0;
