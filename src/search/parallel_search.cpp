@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "search/subtree_counter.h"
+#include "search/batch_counter.h"
 #include "search/unit_generator.h"
 
 namespace {
@@ -18,12 +18,17 @@ namespace {
 // below 28 is small itself, and large enough that the walk above them stays a sliver of it.
 std::int32_t unit_row(std::int32_t n) { return std::max(1, n - (n < 28 ? 12 : 15)); }
 
-// Units handed to a thread at a time. After the batch holding the first solution, at most
-// one batch per thread is counted in vain.
-constexpr std::size_t kBatchSize = 256;
+// Units handed to a thread at a time. Batches start small, so that short searches spread
+// over every thread, and grow with the units counted so far, so that long searches spend
+// little on handing them out. After the batch holding the first solution, at most one batch
+// per thread is counted, and it is called off.
+constexpr std::size_t kSmallestBatch = 256;
+constexpr std::size_t kLargestBatch = 16384;
+constexpr std::size_t kBatchShare = 32;  // a batch holds at most this part of the units so far
 
 struct BatchOutcome {
-  std::int64_t visits = 0;              // up to the first solution, or all of them
+  std::int64_t visits = 0;  // up to the first solution, or all of them
+  std::size_t units = 0;
   std::optional<OrderedUnit> solution;  // the first unit whose subtree holds a solution
   Columns columns{};                    // of that solution, from the units' row on
 };
@@ -34,13 +39,12 @@ struct BatchOutcome {
 // thread counted what, or when.
 class BatchSearch {
  public:
-  BatchSearch(std::int32_t n, std::atomic<std::int64_t>* progress)
-      : n_(n), generator_(n, unit_row(n)), progress_(progress) {}
+  BatchSearch(std::int32_t n, bool use_lanes, std::atomic<std::int64_t>* progress)
+      : n_(n), use_lanes_(use_lanes), generator_(n, unit_row(n)), progress_(progress) {}
 
   void work() {
     std::vector<OrderedUnit> batch;
     std::vector<Unit> units;
-    std::vector<SubtreeCount> counts;
     for (;;) {
       std::int64_t sequence = 0;
       {
@@ -48,7 +52,9 @@ class BatchSearch {
         if (finished_ || next_sequence_ > first_solution_batch_.load()) return;
         batch.clear();
         OrderedUnit unit;
-        while (batch.size() < kBatchSize && generator_.next(unit)) batch.push_back(unit);
+        const std::size_t size =
+            std::clamp(committed_units_ / kBatchShare, kSmallestBatch, kLargestBatch);
+        while (batch.size() < size && generator_.next(unit)) batch.push_back(unit);
         if (batch.empty()) {
           exhausted_ = true;
           return;
@@ -56,16 +62,17 @@ class BatchSearch {
         sequence = next_sequence_++;
       }
       units.resize(batch.size());
-      counts.resize(batch.size());
       std::transform(batch.begin(), batch.end(), units.begin(),
                      [](const OrderedUnit& ordered) { return ordered.unit; });
-      BatchOutcome outcome;
-      const bool counted = count_subtrees(n_, units, counts, outcome.columns, [this, sequence] {
+      const std::optional<BatchCount> count = count_batch(n_, units, use_lanes_, [this, sequence] {
         return first_solution_batch_.load(std::memory_order_relaxed) < sequence;
       });
-      if (!counted) continue;  // a solution came before this batch: it is not needed
-      add_up(batch, counts, outcome);
-      if (outcome.solution) lower_first_solution_batch(sequence);
+      if (!count) continue;  // a solution came before this batch: it is not needed
+      BatchOutcome outcome{count->visits, batch.size(), std::nullopt, count->columns};
+      if (count->solution_unit) {
+        outcome.solution = batch[*count->solution_unit];
+        lower_first_solution_batch(sequence);
+      }
       commit(sequence, std::move(outcome));
     }
   }
@@ -86,17 +93,6 @@ class BatchSearch {
   }
 
  private:
-  static void add_up(const std::vector<OrderedUnit>& batch, const std::vector<SubtreeCount>& counts,
-                     BatchOutcome& outcome) {
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      outcome.visits += counts[i].visits;
-      if (counts[i].has_solution) {
-        outcome.solution = batch[i];
-        return;
-      }
-    }
-  }
-
   void lower_first_solution_batch(std::int64_t sequence) {
     std::int64_t known = first_solution_batch_.load();
     while (sequence < known && !first_solution_batch_.compare_exchange_weak(known, sequence)) {
@@ -110,6 +106,7 @@ class BatchSearch {
     while (!finished_ && !waiting_.empty() && waiting_.begin()->first == next_to_commit_) {
       BatchOutcome& next = waiting_.begin()->second;
       committed_visits_ += next.visits;
+      committed_units_ += next.units;
       if (next.solution) {
         solution_ = next.solution;
         solution_columns_ = next.columns;
@@ -125,6 +122,7 @@ class BatchSearch {
   }
 
   const std::int32_t n_;
+  const bool use_lanes_;
   std::mutex mutex_;
   UnitGenerator generator_;
   std::atomic<std::int64_t>* const progress_;
@@ -132,6 +130,7 @@ class BatchSearch {
   std::int64_t next_to_commit_ = 0;
   std::map<std::int64_t, BatchOutcome> waiting_;
   std::int64_t committed_visits_ = 0;
+  std::size_t committed_units_ = 0;
   std::optional<OrderedUnit> solution_;
   Columns solution_columns_{};
   // The earliest batch known to hold a solution; later batches are called off.
@@ -142,8 +141,9 @@ class BatchSearch {
 
 }  // namespace
 
-SearchResult find_first_solution(std::int32_t n, int threads, std::atomic<std::int64_t>* progress) {
-  BatchSearch search(n, progress);
+SearchResult find_first_solution(std::int32_t n, int threads, std::atomic<std::int64_t>* progress,
+                                 bool use_lanes) {
+  BatchSearch search(n, use_lanes, progress);
   std::vector<std::jthread> helpers;
   for (int i = 1; i < threads; ++i) helpers.emplace_back([&search] { search.work(); });
   search.work();

@@ -1,0 +1,57 @@
+#include "search/batch_counter.h"
+
+#include <vector>
+
+#include "search/lane_counter.h"
+
+namespace {
+
+// The ordered kernel over every unit, added up to the first solution.
+std::optional<BatchCount> count_in_order(std::int32_t n, std::span<const Unit> units,
+                                         const std::function<bool()>& called_off) {
+  std::vector<SubtreeCount> counts(units.size());
+  BatchCount batch;
+  if (!count_subtrees(n, units, counts, batch.columns, called_off)) return std::nullopt;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    batch.visits += counts[i].visits;
+    if (counts[i].has_solution) {
+      batch.solution_unit = i;
+      break;
+    }
+  }
+  return batch;
+}
+
+}  // namespace
+
+std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, bool use_lanes,
+                                      const std::function<bool()>& called_off) {
+  if (!use_lanes) return count_in_order(n, units, called_off);
+  std::optional<LaneCount> whole = count_in_lanes(n, units, called_off);
+  if (!whole) return std::nullopt;
+  if (!whole->has_solution) return BatchCount{whole->visits, std::nullopt, {}};
+
+  // Halve the run that holds the first solution until it is one unit: a first half without a
+  // solution counts whole, and the solution lies in the second.
+  BatchCount batch;
+  std::size_t begin = 0;
+  std::size_t end = units.size();
+  while (end - begin > 1) {
+    const std::size_t middle = begin + (end - begin) / 2;
+    const std::optional<LaneCount> half =
+        count_in_lanes(n, units.subspan(begin, middle - begin), called_off);
+    if (!half) return std::nullopt;
+    if (half->has_solution) {
+      end = middle;
+    } else {
+      batch.visits += half->visits;
+      begin = middle;
+    }
+  }
+  const std::optional<BatchCount> last = count_in_order(n, units.subspan(begin, 1), called_off);
+  if (!last) return std::nullopt;
+  batch.visits += last->visits;
+  batch.solution_unit = begin;
+  batch.columns = last->columns;
+  return batch;
+}
