@@ -61,16 +61,24 @@ TEST(Engine, WritesTheSameTrace) {
   trace_enabled = false;
 }
 
-TEST(Engine, AnyNumberOfThreadsGivesTheSameAnswer) {
+TEST(Engine, AnyNumberOfThreadsAndEitherKernelGiveTheSameAnswer) {
+  struct Way {
+    int threads;
+    bool lanes;
+  };
+  std::vector<Way> ways = {{3, false}};
+  if (lane_counter_available())
+    ways.insert(ways.end(), {{1, true}, {2, true}, {3, true}, {8, true}});
   for (int n = 4; n <= 31; ++n) {
     SCOPED_TRACE("N = " + std::to_string(n));
-    const SearchResult one = find_first_solution(n, 1);
+    const SearchResult one = find_first_solution(n, 1, nullptr, false);
     ASSERT_TRUE(one.found);
-    for (const int threads : {2, 3, 8}) {
-      const SearchResult many = find_first_solution(n, threads);
-      EXPECT_EQ(many.found, one.found) << threads << " threads";
-      EXPECT_EQ(many.visits, one.visits) << threads << " threads";
-      EXPECT_EQ(many.columns, one.columns) << threads << " threads";
+    for (const Way way : ways) {
+      SCOPED_TRACE(std::to_string(way.threads) + " threads" + (way.lanes ? " in lanes" : ""));
+      const SearchResult other = find_first_solution(n, way.threads, nullptr, way.lanes);
+      EXPECT_EQ(other.found, one.found);
+      EXPECT_EQ(other.visits, one.visits);
+      EXPECT_EQ(other.columns, one.columns);
     }
   }
 }
