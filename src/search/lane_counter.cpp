@@ -107,7 +107,7 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
 //   stack, unless it stands on the last row, where a free square completes a board.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row
 // search over whole subtrees. Returns the lanes that worked.
-QUEENS_LANES_TARGET [[gnu::always_inline]] inline __mmask8 step(Lanes& lanes,
+[[gnu::always_inline]] QUEENS_LANES_TARGET inline __mmask8 step(Lanes& lanes,
                                                                 PendingStack& pending) {
   using enum PendingStack::Field;
   const __mmask8 idle = _mm512_testn_epi64_mask(lanes.children, lanes.children);
@@ -150,7 +150,7 @@ enum class Rounds { kWorking, kDone, kSolution };
 
 // Steps every group a given number of rounds, or until they are done or meet a solution. The
 // lanes are copied into locals, which no call crosses, so that they stay in registers.
-QUEENS_LANES_TARGET [[gnu::noinline]] Rounds run_rounds(std::array<Lanes, kGroups>& state,
+[[gnu::noinline]] QUEENS_LANES_TARGET Rounds run_rounds(std::array<Lanes, kGroups>& state,
                                                         std::array<PendingStack, kGroups>& stacks,
                                                         std::uint32_t rounds) {
   std::array<Lanes, kGroups> groups = state;
