@@ -24,7 +24,8 @@ std::int32_t unit_row(std::int32_t n) { return std::max(1, n - (n < 28 ? 12 : 15
 // per thread is counted, and it is called off.
 constexpr std::size_t kSmallestBatch = 256;
 constexpr std::size_t kLargestBatch = 16384;
-constexpr std::size_t kBatchShare = 32;  // a batch holds at most this part of the units so far
+// Between those sizes, a batch is this part of the units counted so far.
+constexpr std::size_t kBatchShare = 32;
 
 struct BatchOutcome {
   std::int64_t visits = 0;  // up to the first solution, or all of them
