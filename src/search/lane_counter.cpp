@@ -192,12 +192,7 @@ QUEENS_LANES_TARGET std::optional<LaneCount> count_in_lanes(
                              unit.free);
   }
 
-  std::array<Lanes, kGroups> groups;
-  for (Lanes& lanes : groups) {
-    lanes.columns = lanes.rising = lanes.falling = lanes.children = lanes.visits =
-        _mm512_setzero_si512();
-    lanes.solutions = 0;
-  }
+  std::array<Lanes, kGroups> groups{};  // every lane idle, nothing counted
   for (;;) {
     const Rounds outcome = run_rounds(groups, stacks, kRoundsPerCheck);
     if (outcome == Rounds::kSolution) {
