@@ -3,17 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <sstream>
-#include <thread>
 
-#include "console/progress_reporter.h"
+#include "progress_reporter.h"
 #include "plain_bitmask_search.h"
-#include "search/parallel_search.h"
-#include "search/search_state.h"
+#include "parallel_search.h"
+#include "search_state.h"
 #include "support/step_by_step_search.h"
 
 namespace {
 
-int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int all_threads() { return usable_processors(); }
+
+SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* progress = nullptr) {
+  return find_first_solution(n, {threads, fastest_kernel(), progress});
+}
 
 // Row visits that end in a backtrack: all but the n - 1 on the way to the solution.
 std::int64_t backtrack_steps(std::int32_t n, std::int64_t visits) { return visits - (n - 1); }
@@ -31,14 +34,14 @@ void StepByStep(benchmark::State& state) {
   trace_enabled = false;
   for (auto _ : state) solve_queens_step_by_step(n);
   // Both engines walk the same tree, so the fast one tells the visits.
-  report(state, n, find_first_solution(n, 1).visits, move_count);
+  report(state, n, search(n, 1).visits, move_count);
 }
 
 void PlainBitmask(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::int64_t visits = 0;
   for (auto _ : state) benchmark::DoNotOptimize(visits = plain_bitmask_search(n));
-  SearchResult result = find_first_solution(n, all_threads());
+  SearchResult result = search(n, all_threads());
   report(state, n, visits, moves_of(n, result));
 }
 
@@ -50,7 +53,7 @@ void Engine(benchmark::State& state, int threads, bool live_reader = false) {
   for (auto _ : state) {
     // The reader is the one a terminal gets: a thread that reads the count and draws the line.
     const ProgressReporter reader(ProgressTarget{live_reader ? &progress_text : nullptr, 80}, n);
-    result = find_first_solution(n, threads, &search_progress);
+    result = search(n, threads, &search_progress);
     benchmark::DoNotOptimize(result);
   }
   report(state, n, result.visits, moves_of(n, result));

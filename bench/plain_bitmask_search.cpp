@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "search/bitboard.h"
+#include "bitboard.h"
 
 std::int64_t plain_bitmask_search(std::int32_t n) {
   const Mask mask = board_mask(n);
@@ -21,7 +21,7 @@ std::int64_t plain_bitmask_search(std::int32_t n) {
     untried[row] ^= bit;
     if (row + 1 == n) return visits;  // a queen in the last row: the first solution
     nodes[row + 1] = child_of(nodes[row], bit);
-    untried[row + 1] = free_squares(nodes[row + 1], mask);
+    untried[row + 1] = open_columns(nodes[row + 1], mask);
     ++row;
     ++visits;
   }

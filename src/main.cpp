@@ -1,9 +1,9 @@
 #include <iostream>
 
-#include "console/output_check.h"
-#include "console/prompt_loop.h"
-#include "console/terminal.h"
-#include "search/search_state.h"
+#include "output_check.h"
+#include "prompt_loop.h"
+#include "terminal.h"
+#include "search_state.h"
 
 int main(int argc, char** argv) {
   trace_enabled = false;

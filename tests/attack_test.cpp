@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "search/board.h"
-#include "search/search.h"
+#include "board.h"
+#include "search.h"
 
 TEST(IsAttacked, QueenInTheLowerLeftCornerOfAnEightBoard) {
   board = Board{};

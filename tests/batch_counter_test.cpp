@@ -1,13 +1,13 @@
 // A batch counted in lanes, with the unit of its first solution pinned down by halving, gives
 // what the ordered kernel gives alone.
-#include "search/batch_counter.h"
+#include "batch_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "search/lane_counter.h"
+#include "support/kernels.h"
 #include "support/ordered_units.h"
 
 namespace {
@@ -15,7 +15,6 @@ namespace {
 const auto never = [] { return false; };
 
 TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
-  if (!lane_counter_available()) GTEST_SKIP() << "this processor has no lanes to count in";
   struct Case {
     int n;
     int row;
@@ -37,13 +36,18 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
       const std::size_t end = std::min(units.size(), solution + 1 + w.after);
       for (const std::size_t last : {end, solution}) {
         const std::span<const Unit> batch(units.data() + begin, last - begin);
-        const std::optional<BatchCount> in_order = count_batch(c.n, batch, false, never);
-        const std::optional<BatchCount> in_lanes = count_batch(c.n, batch, true, never);
-        ASSERT_TRUE(in_order && in_lanes);
-        EXPECT_EQ(in_lanes->visits, in_order->visits);
-        EXPECT_EQ(in_lanes->solution_unit, in_order->solution_unit);
-        for (int row = c.row; row < c.n; ++row) {
-          EXPECT_EQ(in_lanes->columns[row], in_order->columns[row]) << "row " << row;
+        const std::optional<BatchCount> in_order =
+            count_batch(c.n, batch, Kernel::kOrdered, never);
+        ASSERT_TRUE(in_order);
+        for (const Kernel kernel : lane_kernels_that_run_here()) {
+          SCOPED_TRACE(kernel_name(kernel));
+          const std::optional<BatchCount> in_lanes = count_batch(c.n, batch, kernel, never);
+          ASSERT_TRUE(in_lanes);
+          EXPECT_EQ(in_lanes->visits, in_order->visits);
+          EXPECT_EQ(in_lanes->solution_unit, in_order->solution_unit);
+          for (int row = c.row; row < c.n; ++row) {
+            EXPECT_EQ(in_lanes->columns[row], in_order->columns[row]) << "row " << row;
+          }
         }
       }
     }
@@ -52,8 +56,9 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
 
 TEST(BatchCounter, StopsWhenCalledOff) {
   const std::vector<Unit> units = units_in_order(28, 13, 200);
-  for (const bool lanes : {false, lane_counter_available()}) {
-    EXPECT_FALSE(count_batch(28, units, lanes, [] { return true; }).has_value());
+  for (const Kernel kernel : kernels_that_run_here()) {
+    EXPECT_FALSE(count_batch(28, units, kernel, [] { return true; }).has_value())
+        << kernel_name(kernel);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "console/output_check.h"
+#include "output_check.h"
 
 #include <gtest/gtest.h>
 

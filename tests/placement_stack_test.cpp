@@ -1,4 +1,4 @@
-#include "search/placement_stack.h"
+#include "placement_stack.h"
 
 #include <gtest/gtest.h>
 

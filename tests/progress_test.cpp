@@ -1,4 +1,4 @@
-#include "console/progress.h"
+#include "progress.h"
 
 #include <gtest/gtest.h>
 

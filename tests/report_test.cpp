@@ -1,12 +1,12 @@
-#include "console/report.h"
+#include "report.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "search/search.h"
-#include "search/search_state.h"
+#include "search.h"
+#include "search_state.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "search/search.h"
+#include "search.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "search/board.h"
-#include "search/placement_stack.h"
-#include "search/search_state.h"
+#include "board.h"
+#include "placement_stack.h"
+#include "search_state.h"
 #include "support/capture_stdout.h"
 
 namespace {

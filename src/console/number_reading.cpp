@@ -1,4 +1,4 @@
-#include "console/number_reading.h"
+#include "number_reading.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "console/output_check.h"
+#include "output_check.h"
 
-#include "console/texts.h"
+#include "texts.h"
 
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
   out.flush();

@@ -1,11 +1,10 @@
-#include "console/progress.h"
+#include "progress.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr auto kFirstShown = std::chrono::seconds(1);
 constexpr auto kRewriteEvery = std::chrono::milliseconds(250);
 
 }  // namespace
@@ -39,11 +38,12 @@ std::string clock_time(std::chrono::seconds elapsed) {
 }
 
 ProgressLine::ProgressLine(std::ostream& out, int terminal_width, std::int32_t n,
-                           Clock::time_point start)
+                           Clock::time_point start, Clock::duration first_shown)
     : out_(out),
       room_(terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0),
       n_(n),
       start_(start),
+      first_shown_(first_shown),
       last_shown_(start) {}
 
 std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const {
@@ -62,7 +62,7 @@ std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const 
 }
 
 void ProgressLine::update(Clock::time_point now, std::int64_t moves) {
-  if (now - start_ < kFirstShown) return;
+  if (now - start_ < first_shown_) return;
   if (shown_ && now - last_shown_ < kRewriteEvery) return;
   const std::string line = text(now, moves);
   // Blanks cover what a longer line before left behind.

@@ -14,7 +14,8 @@ class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
 
-  ProgressLine(std::ostream& out, int terminal_width, std::int32_t n, Clock::time_point start);
+  ProgressLine(std::ostream& out, int terminal_width, std::int32_t n, Clock::time_point start,
+               Clock::duration first_shown = std::chrono::seconds(1));
 
   // Shows the moves counted so far, when it is time to.
   void update(Clock::time_point now, std::int64_t moves);
@@ -29,6 +30,7 @@ class ProgressLine {
   std::size_t room_;  // the most characters the line may hold
   std::int32_t n_;
   Clock::time_point start_;
+  Clock::duration first_shown_;
   Clock::time_point last_shown_;
   std::int64_t last_moves_ = 0;
   std::size_t shown_length_ = 0;

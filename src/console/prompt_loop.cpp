@@ -1,13 +1,13 @@
-#include "console/prompt_loop.h"
+#include "prompt_loop.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "console/number_reading.h"
-#include "console/report.h"
-#include "console/texts.h"
-#include "search/board.h"
-#include "search/search.h"
+#include "number_reading.h"
+#include "report.h"
+#include "texts.h"
+#include "board.h"
+#include "search.h"
 
 namespace {
 

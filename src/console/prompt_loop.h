@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "console/progress_reporter.h"
+#include "progress_reporter.h"
 
 // The dialogue: banner, prompt, N, search and report, pass after pass. N comes from the first
 // argument when there is one (one pass, then status 0), otherwise from the keyboard until the

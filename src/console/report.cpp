@@ -1,8 +1,8 @@
-#include "console/report.h"
+#include "report.h"
 
-#include "console/texts.h"
-#include "search/board.h"
-#include "search/search_state.h"
+#include "texts.h"
+#include "board.h"
+#include "search_state.h"
 
 namespace {
 

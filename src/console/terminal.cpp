@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/progress_reporter.h"
+#include "progress_reporter.h"
 
 // Standard error, when it is a terminal that can show a progress line (one whose TERM is not
 // "dumb"), with the terminal's width (80 when it reports none); otherwise no target.

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "search/board.h"
-#include "search/search.h"
+#include "board.h"
+#include "search.h"
 
 bool is_attacked(std::int32_t n, std::int32_t row, std::int32_t column) {
   for (std::int32_t i = 0; i < row; ++i) {

@@ -1,8 +1,8 @@
-#include "search/queen_moves.h"
+#include "queen_moves.h"
 
-#include "search/board.h"
-#include "search/search_state.h"
-#include "search/trace.h"
+#include "board.h"
+#include "search_state.h"
+#include "trace.h"
 
 void start_afresh() {
   board = Board{};

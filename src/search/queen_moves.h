@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/placement_stack.h"
+#include "placement_stack.h"
 
 // The search's writes to the board, the stack and the counters.
 

@@ -1,11 +1,11 @@
-#include "search/row_by_row_search.h"
+#include "row_by_row_search.h"
 
 #include <array>
 
-#include "search/bitboard.h"
-#include "search/board.h"
-#include "search/queen_moves.h"
-#include "search/search_state.h"
+#include "bitboard.h"
+#include "board.h"
+#include "queen_moves.h"
+#include "search_state.h"
 
 bool solve_row_by_row(std::int32_t n) {
   const Mask mask = board_mask(n);
@@ -15,7 +15,7 @@ bool solve_row_by_row(std::int32_t n) {
   for (;;) {
     ++move_count;  // a candidate test
     const Mask bit = Mask{1} << candidate;
-    if ((free_squares(nodes[queens_placed], mask) & bit) != 0) {
+    if ((open_columns(nodes[queens_placed], mask) & bit) != 0) {
       nodes[queens_placed + 1] = child_of(nodes[queens_placed], bit);
       place_queen({queens_placed, candidate});
       if (queens_placed == n) return true;

@@ -1,21 +1,14 @@
-#include "search/search.h"
+#include "search.h"
 
-#include <thread>
+#include <cstdlib>
+#include <iostream>
 
-#include "search/board.h"
-#include "search/parallel_search.h"
-#include "search/queen_moves.h"
-#include "search/row_by_row_search.h"
-#include "search/search_state.h"
-
-namespace {
-
-int available_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
-}  // namespace
+#include "board.h"
+#include "parallel_search.h"
+#include "queen_moves.h"
+#include "row_by_row_search.h"
+#include "search_state.h"
+#include "threads.h"
 
 bool solve_queens(std::int32_t n) {
   if (n > kMaxBoardSize) return false;
@@ -25,7 +18,15 @@ bool solve_queens(std::int32_t n) {
   // boards below 4 are too small to be worth more.
   if (trace_enabled || n < kMinBoardSize) return solve_row_by_row(n);
 
-  const SearchResult result = find_first_solution(n, available_threads(), &search_progress);
+  const SearchResult result =
+      find_first_solution(n, {usable_processors(), search_kernel, &search_progress});
+  // Every board from 4 up has a solution. Should the engine ever say otherwise, no board is
+  // better than a wrong one.
+  if (!result.found) {
+    std::cerr << "queens: internal error: the search for N = " << n
+              << " ended without a solution\n";
+    std::exit(3);
+  }
   for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
   move_count = moves_of(n, result);
   return true;

@@ -1,11 +1,12 @@
-#include "search/search_state.h"
+#include "search_state.h"
 
-#include "search/board.h"
-#include "search/placement_stack.h"
+#include "board.h"
+#include "placement_stack.h"
 
 Board board{};
 PlacementStack placement_stack(kMaxBoardSize);
 std::int32_t queens_placed = 0;
 std::int64_t move_count = 0;
 bool trace_enabled = true;
+Kernel search_kernel = fastest_kernel();
 std::atomic<std::int64_t> search_progress{0};

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kernel.h"
+
 // Queens on the board, which is also the 0-based row being filled.
 extern std::int32_t queens_placed;
 
@@ -12,6 +14,9 @@ extern std::int64_t move_count;
 
 // Whether the search writes a push or pop line for every queen placed or taken back.
 extern bool trace_enabled;
+
+// The kernel the search counts with; the fastest that runs here unless main chooses another.
+extern Kernel search_kernel;
 
 // Moves counted so far by the search under way (a lower bound), for a progress display on
 // another thread.

@@ -1,4 +1,4 @@
-#include "search/trace.h"
+#include "trace.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/placement_stack.h"
+#include "placement_stack.h"
 
 // Trace lines, 1-based like the solution report; both prefixes are six characters wide so the
 // parentheses line up. Each ends with a flushed line end.

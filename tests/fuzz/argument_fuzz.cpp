@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/number_reading.h"
+#include "number_reading.h"
 #include "support/number_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

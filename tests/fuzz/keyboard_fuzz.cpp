@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/number_reading.h"
+#include "number_reading.h"
 #include "support/number_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 #include "support/ordered_units.h"
 
-#include "search/unit_generator.h"
+#include "unit_generator.h"
 
 std::vector<Unit> units_in_order(std::int32_t n, std::int32_t row, std::size_t limit) {
   UnitGenerator generator(n, row);
@@ -13,7 +13,7 @@ std::vector<Unit> units_in_order(std::int32_t n, std::int32_t row, std::size_t l
 OrderedCounts count_one_by_one(std::int32_t n, const std::vector<Unit>& units) {
   std::vector<SubtreeCount> counts(units.size());
   OrderedCounts result;
-  count_subtrees(n, units, counts, result.columns, [] { return false; });
+  count_in_order(n, units, counts, result.columns, [] { return false; });
   result.solution = units.size();
   for (std::size_t i = 0; i < units.size(); ++i) {
     result.visits.push_back(counts[i].visits);

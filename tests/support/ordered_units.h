@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/subtree_counter.h"
+#include "ordered_kernel.h"
 
 // The first units of a board of n in search order, at most limit of them, with the nodes of
 // the given row as units.

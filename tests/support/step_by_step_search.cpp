@@ -1,10 +1,10 @@
 #include "support/step_by_step_search.h"
 
-#include "search/board.h"
-#include "search/placement_stack.h"
-#include "search/queen_moves.h"
-#include "search/search.h"
-#include "search/search_state.h"
+#include "board.h"
+#include "placement_stack.h"
+#include "queen_moves.h"
+#include "search.h"
+#include "search_state.h"
 
 bool solve_queens_step_by_step(std::int32_t n) {
   if (n > kMaxBoardSize) return false;

@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "search/bitboard.h"
-#include "search/board.h"
-#include "search/subtree_counter.h"
+#include "bitboard.h"
+#include "unit.h"
 
 // A unit with where it stands in the search order.
 struct OrderedUnit {
@@ -13,7 +12,7 @@ struct OrderedUnit {
   // Row visits in rows 1 to the units' row made before this unit's subtree in row-by-row
   // order, its own visit included.
   std::int64_t visits_before = 0;
-  std::array<std::int8_t, kMaxBoardSize> columns{};  // of the rows above the unit
+  std::array<std::int8_t, kMaxEngineBoard> columns{};  // of the rows above the unit
 };
 
 // Walks the top rows of the search tree in row-by-row order and hands out their nodes in row
@@ -33,7 +32,7 @@ class UnitGenerator {
   std::int32_t unit_row_;
   std::int32_t depth_ = 0;
   std::int64_t visits_ = 0;
-  std::array<Node, kMaxBoardSize + 1> nodes_{};
-  std::array<Mask, kMaxBoardSize + 1> untried_{};
-  std::array<std::int8_t, kMaxBoardSize> columns_{};
+  std::array<Node, kMaxEngineBoard + 1> nodes_{};
+  std::array<Mask, kMaxEngineBoard + 1> open_{};  // of each node on the way, still to visit
+  std::array<std::int8_t, kMaxEngineBoard> columns_{};
 };

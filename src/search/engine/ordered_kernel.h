@@ -1,17 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 
-#include "search/bitboard.h"
-
-// A node of the search tree whose subtree is counted as one piece of work.
-struct Unit {
-  Node node;
-  Mask free = 0;  // the squares of the node's row that nothing attacks
-};
+#include "called_off.h"
+#include "unit.h"
 
 struct SubtreeCount {
   // Row visits strictly below the unit's node in row-by-row order, up to and including the
@@ -20,13 +13,10 @@ struct SubtreeCount {
   bool has_solution = false;
 };
 
-// Columns of the rows of a board, from row 0.
-using Columns = std::array<std::int32_t, 64>;
-
 // Counts the row visits below the units, taken in order, for a board of n, into counts (one per
 // unit). Stops at the first unit whose subtree holds a solution: the counts of the units up to
 // it are exact, those after it are not meaningful, and solution holds the columns of that
 // unit's first solution from the unit's row on. Also stops, returning false, when called_off()
 // answers true; it is asked every few thousand steps.
-bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                    Columns& solution, const std::function<bool()>& called_off);
+bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                    Columns& solution, const CalledOff& called_off);

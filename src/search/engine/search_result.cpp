@@ -1,4 +1,4 @@
-#include "search/search_result.h"
+#include "search_result.h"
 
 std::int64_t moves_of(std::int32_t n, const SearchResult& result) {
   if (!result.found) return (n + 1) * (result.visits + 1);

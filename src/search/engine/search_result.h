@@ -1,16 +1,15 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "search/board.h"
+#include "unit.h"
 
-// What the fast engine finds. visits counts the search's row visits below the empty board, in
+// What the engine finds. visits counts the search's row visits below the empty board, in
 // row-by-row order, up to and including those on the way to the first solution.
 struct SearchResult {
   bool found = false;
   std::int64_t visits = 0;
-  std::array<std::int32_t, kMaxBoardSize> columns{};  // of rows 0 to n - 1, when found
+  Columns columns{};  // of rows 0 to n - 1, when found
 };
 
 // The moves the row-by-row search makes for the same answer. A row visit that ends in a

@@ -1,4 +1,4 @@
-#include "search/lane_counter.h"
+#include "avx512_lanes.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // g++ 12's own vector headers fill unused results with a self-initialised value, which it then
@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <vector>
 
 #define QUEENS_LANES_TARGET \
   __attribute__((target("avx512f,avx512vl,avx512dq,avx512vpopcntdq,bmi,bmi2,popcnt")))
 
-bool lane_counter_available() {
+bool avx512_lanes_run_here() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq") &&
@@ -32,17 +33,17 @@ constexpr int kLanes = 8;
 // previous step all the way through, so the others fill the time.
 constexpr int kGroups = 3;
 
-// How many rounds of steps run between two questions to called_off().
-constexpr std::uint32_t kRoundsPerCheck = 4096;
-
 // Nodes waiting for a lane, one array per field so that eight of them load as one vector.
 // Room for a whole vector always stands above the top: a lane takes its entries from the top,
 // and a step writes all eight lanes' children there, of which only the live ones count.
 class PendingStack {
  public:
-  enum Field { kColumns, kRising, kFalling, kChildren, kFields };
+  enum Field { kColumns, kRising, kFalling, kOpen, kFields };
 
   PendingStack() { grow(); }
+  // The fields point into the stack's own storage: a copy would write into the original.
+  PendingStack(const PendingStack&) = delete;
+  PendingStack& operator=(const PendingStack&) = delete;
 
   Mask* field(Field which) { return fields_[which]; }
   int top() const { return top_; }
@@ -53,11 +54,11 @@ class PendingStack {
       grow();
   }
 
-  void push(Mask columns, Mask rising, Mask falling, Mask children) {
+  void push(Mask columns, Mask rising, Mask falling, Mask open) {
     fields_[kColumns][top_] = columns;
     fields_[kRising][top_] = rising;
     fields_[kFalling][top_] = falling;
-    fields_[kChildren][top_] = children;
+    fields_[kOpen][top_] = open;
     set_top(top_ + 1);
   }
 
@@ -80,13 +81,13 @@ class PendingStack {
   int top_ = 0;
 };
 
-// One lane per node being worked on: the node and its children not yet visited.
+// One lane per node being worked on: the node and its open columns not yet visited.
 struct Lanes {
-  __m512i columns;  // with the columns outside the board set, so they are never free
+  __m512i columns;  // with the columns outside the board set, so they are never open
   __m512i rising;
   __m512i falling;
-  __m512i children;
-  __m512i visits;  // of the children of the nodes this group has put on its stack
+  __m512i open;
+  __m512i visits;  // the open columns of the nodes this group has put on its stack
   __mmask8 solutions;
 };
 
@@ -99,18 +100,18 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
 }
 
 // One step of a group of lanes with its own stack. Invariants:
-// - every node in a lane or on the stack has children that are row visits (it stands above
-//   the last row and has a free square), and those still to visit are its `children`; all of
-//   them were counted as visits when the node was put on the stack;
-// - a lane without children left takes the top node of the stack, when there is one;
-// - each lane with children visits its lowest one: a child with a free square goes on the
-//   stack, unless it stands on the last row, where a free square completes a board.
+// - every node in a lane or on the stack stands above the last row, and its open columns
+//   still to visit are its `open`; each open column is a row visit of the child placed there,
+//   and all of a node's were counted as visits when the node was put on the stack;
+// - a lane with no open column left takes the top node of the stack, when there is one;
+// - each lane with an open column visits its lowest one: a child with an open column goes on
+//   the stack, unless it stands on the last row, where an open column completes a board.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row
 // search over whole subtrees. Returns the lanes that worked.
 [[gnu::always_inline]] QUEENS_LANES_TARGET inline __mmask8 step(Lanes& lanes,
                                                                 PendingStack& pending) {
   using enum PendingStack::Field;
-  const __mmask8 idle = _mm512_testn_epi64_mask(lanes.children, lanes.children);
+  const __mmask8 idle = _mm512_testn_epi64_mask(lanes.open, lanes.open);
   const unsigned wanted = std::popcount(static_cast<unsigned>(idle));
   const unsigned taken = std::min(wanted, static_cast<unsigned>(pending.top()));
   // The lowest idle lanes take the top entries, which stand first in the vector loaded.
@@ -119,18 +120,22 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   lanes.columns = take(lanes.columns, takers, pending.field(kColumns) + top);
   lanes.rising = take(lanes.rising, takers, pending.field(kRising) + top);
   lanes.falling = take(lanes.falling, takers, pending.field(kFalling) + top);
-  lanes.children = take(lanes.children, takers, pending.field(kChildren) + top);
-  const __mmask8 working = _mm512_test_epi64_mask(lanes.children, lanes.children);
+  lanes.open = take(lanes.open, takers, pending.field(kOpen) + top);
+  const __mmask8 working = _mm512_test_epi64_mask(lanes.open, lanes.open);
 
+  // open & -open keeps the lowest open column alone (two's complement).
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i bit = _mm512_and_si512(lanes.children, _mm512_sub_epi64(zero, lanes.children));
-  lanes.children = _mm512_xor_si512(lanes.children, bit);
+  const __m512i bit = _mm512_and_si512(lanes.open, _mm512_sub_epi64(zero, lanes.open));
+  lanes.open = _mm512_xor_si512(lanes.open, bit);
   const __m512i columns = _mm512_or_si512(lanes.columns, bit);
   const __m512i rising = _mm512_slli_epi64(_mm512_or_si512(lanes.rising, bit), 1);
   const __m512i falling = _mm512_srli_epi64(_mm512_or_si512(lanes.falling, bit), 1);
-  const __m512i free = _mm512_ternarylogic_epi64(columns, rising, falling, 0x01);  // ~(a|b|c)
-  const __mmask8 live = _mm512_mask_test_epi64_mask(working, free, free);
-  // All columns but one are taken once the child stands on the last row.
+  // ~(columns | rising | falling): the columns outside the board are set in `columns`, so
+  // only squares of the board can be open.
+  const __m512i open = _mm512_ternarylogic_epi64(columns, rising, falling, 0x01);
+  const __mmask8 live = _mm512_mask_test_epi64_mask(working, open, open);
+  // Every column outside the board is set, so a child with n - 1 queens, which stands on the
+  // last row, has exactly 63 of the 64 bits set.
   const __mmask8 last_row =
       _mm512_cmpeq_epi64_mask(_mm512_popcnt_epi64(columns), _mm512_set1_epi64(63));
   lanes.solutions |= live & last_row;
@@ -139,10 +144,10 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   put(pending.field(kColumns) + top, pushed, columns);
   put(pending.field(kRising) + top, pushed, rising);
   put(pending.field(kFalling) + top, pushed, falling);
-  put(pending.field(kChildren) + top, pushed, free);
+  put(pending.field(kOpen) + top, pushed, open);
   pending.set_top(top + std::popcount(static_cast<unsigned>(pushed)));
   lanes.visits =
-      _mm512_mask_add_epi64(lanes.visits, pushed, lanes.visits, _mm512_popcnt_epi64(free));
+      _mm512_mask_add_epi64(lanes.visits, pushed, lanes.visits, _mm512_popcnt_epi64(open));
   return working;
 }
 
@@ -178,18 +183,22 @@ enum class Rounds { kWorking, kDone, kSolution };
 
 }  // namespace
 
-QUEENS_LANES_TARGET std::optional<LaneCount> count_in_lanes(
-    std::int32_t n, std::span<const Unit> units, const std::function<bool()>& called_off) {
+QUEENS_LANES_TARGET std::optional<LaneCount> count_in_avx512_lanes(std::int32_t n,
+                                                                  std::span<const Unit> units,
+                                                                  const CalledOff& called_off) {
+  // One column outside the board at least, for the last-row test.
+  assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);
   LaneCount count;
   std::array<PendingStack, kGroups> stacks;
   // Units are dealt out in turn, so that the groups get about the same work.
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
-    if (unit.free == 0) continue;
-    count.visits += std::popcount(unit.free);
+    if (unit.open == 0) continue;
+    assert(std::popcount(unit.node.columns) < n - 1);  // the unit stands above the last row
+    count.visits += std::popcount(unit.open);
     stacks[i % kGroups].push(unit.node.columns | outside, unit.node.rising, unit.node.falling,
-                             unit.free);
+                             unit.open);
   }
 
   std::array<Lanes, kGroups> groups{};  // every lane idle, nothing counted
@@ -208,11 +217,16 @@ QUEENS_LANES_TARGET std::optional<LaneCount> count_in_lanes(
 
 #else
 
-bool lane_counter_available() { return false; }
+#include <cstdlib>
 
-std::optional<LaneCount> count_in_lanes(std::int32_t, std::span<const Unit>,
-                                        const std::function<bool()>&) {
-  return std::nullopt;
+// Built for a processor or compiler without these instructions: the kernel never runs.
+bool avx512_lanes_run_here() { return false; }
+
+// Never called: a kernel that cannot run here cannot be chosen. Should it be, stopping is the
+// one answer that cannot be wrong.
+std::optional<LaneCount> count_in_avx512_lanes(std::int32_t, std::span<const Unit>,
+                                               const CalledOff&) {
+  std::abort();
 }
 
 #endif

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
-#include "search/subtree_counter.h"
+#include "called_off.h"
+#include "kernel.h"
+#include "unit.h"
 
 struct BatchCount {
   // Row visits below the units, up to the first solution when there is one.
@@ -15,7 +16,8 @@ struct BatchCount {
 };
 
 // Counts the row visits below a run of units in search order, up to the first solution among
-// them. With use_lanes, whole subtrees are counted in vector lanes, and the ordered kernel only
-// walks the unit that holds the first solution. Returns nothing when called_off() answers true.
-std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, bool use_lanes,
-                                      const std::function<bool()>& called_off);
+// them, with the given kernel, which must run here. A vector kernel counts whole subtrees, and
+// the ordered kernel walks only the unit that holds the first solution. Returns nothing when
+// called_off() answers true.
+std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, Kernel kernel,
+                                      const CalledOff& called_off);

@@ -3,7 +3,8 @@
 #include <bit>
 #include <cstdint>
 
-// Squares of one board row as bits, column c at bit c; boards up to 50 fit one word.
+// Squares of one board row as bits, column c at bit c; boards up to 63 fit one word with a
+// column to spare, which the vector kernels rely on.
 using Mask = std::uint64_t;
 
 inline Mask board_mask(std::int32_t n) { return (Mask{1} << n) - 1; }
@@ -16,7 +17,9 @@ struct Node {
   Mask falling = 0;  // diagonals that move one column left per row
 };
 
-inline Mask free_squares(const Node& node, Mask mask) {
+// The open columns of a node: the squares of its row that nothing attacks. Every walk of the
+// tree keeps, for each node on its way, the open columns it has not visited yet under this name.
+inline Mask open_columns(const Node& node, Mask mask) {
   return mask & ~(node.columns | node.rising | node.falling);
 }
 
@@ -25,6 +28,8 @@ inline Node child_of(const Node& node, Mask bit) {
   return {node.columns | bit, (node.rising | bit) << 1, (node.falling | bit) >> 1};
 }
 
+// In unsigned arithmetic ~set + 1 is -set, which keeps the lowest set bit of set and flips
+// every bit above it, so the two share only that bit.
 inline Mask lowest_bit(Mask set) { return set & (~set + 1); }
 
 inline std::int32_t column_of(Mask bit) { return std::countr_zero(bit); }

@@ -1,31 +1,29 @@
-#include "search/subtree_counter.h"
+#include "ordered_kernel.h"
 
 #include <array>
 #include <bit>
+#include <cassert>
 
 namespace {
 
-// Each row holds at most one parent with its remaining children, plus the child just pushed.
+// Each row holds at most one parent with columns still to visit, plus the child just pushed.
 constexpr int kStackRoom = 64 + 2;
 
 // Independent subtrees walked side by side in one loop, so that the latency of one walk's
 // steps overlaps the others'.
 constexpr int kStreams = 4;
 
-// How many rounds of steps run between two questions to called_off().
-constexpr std::uint32_t kRoundsPerCheck = 4096;
-
 // The stack keeps each field in an array of its own: written and read back one word at a time,
 // an entry never waits for a wider store to drain.
 struct Stream {
-  // Entry i: a node and the children of it that are not visited yet (never empty).
+  // Entry i: a node and its open columns not visited yet (never none).
   std::array<Mask, kStackRoom> columns;
   std::array<Mask, kStackRoom> rising;
   std::array<Mask, kStackRoom> falling;
-  std::array<Mask, kStackRoom> children;
+  std::array<Mask, kStackRoom> open;
   int size = 0;
   std::int64_t visits = 0;
-  Mask solution = 0;  // non-zero once a visit of the last row found a free square
+  Mask solution = 0;  // non-zero once a visit of the last row found an open column
   int unit = -1;      // the unit being counted; -1 while parked
   // The column chosen in each row on the way to the node visited last. Not bytes: a store
   // through a character type may alias anything, and would make the compiler reload the
@@ -33,11 +31,11 @@ struct Stream {
   std::array<std::int32_t, 64> path{};
 };
 
-void set_bottom(Stream& stream, const Node& node, Mask children) {
+void set_bottom(Stream& stream, const Node& node, Mask open) {
   stream.columns[0] = node.columns;
   stream.rising[0] = node.rising;
   stream.falling[0] = node.falling;
-  stream.children[0] = children;
+  stream.open[0] = open;
   stream.size = 1;
 }
 
@@ -49,21 +47,23 @@ void park(Stream& stream) {
 }  // namespace
 
 // The kernel. Invariants, per stream:
-// - the stack holds nodes of the current unit's subtree, each with the non-empty set of its
-//   children not visited yet; the top is the node whose lowest such child comes next in
+// - the stack holds nodes of the current unit's subtree, each with its open columns not
+//   visited yet, never none; the top is the node whose lowest such column comes next in
 //   row-by-row order, so the walk visits the subtree in exactly the order of the row-by-row
 //   search, and its count at the first solution is that search's count;
-// - each step visits one child: it puts the parent back with the rest of its children, when
-//   any remain, then pushes the child, when the child has children that are row visits (it
-//   stands above the last row and has a free square). Both entries are written whatever the
+// - each step visits one child: it puts the parent back with the rest of its open columns,
+//   when any remain, then pushes the child, when the child's own open columns are row visits
+//   (it stands above the last row and has an open column). Both entries are written whatever the
 //   conditions, and only the size moves by them: the step has no branch on the data, which a
 //   processor cannot predict in this search;
-// - a visit of the last row that finds a free square completes a board: the unit has its
+// - a visit of the last row that finds an open column completes a board: the unit has its
 //   first solution, and the stream stops there. path then holds the columns of the rows from
 //   the unit's on, because a walk in this order rewrites a row's entry each time it goes down
 //   through that row.
-bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                    Columns& solution, const std::function<bool()>& called_off) {
+bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                    Columns& solution, const CalledOff& called_off) {
+  assert(n >= 1 && n <= kMaxEngineBoard);
+  assert(counts.size() >= units.size());
   const Mask mask = board_mask(n);
   const int last_row = n - 1;
   std::array<Stream, kStreams> streams;
@@ -71,13 +71,13 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
   // Units from here on come after a solution and need no count.
   std::size_t cutoff = units.size();
 
-  // Gives a stream the next unit with children, or parks it.
+  // Gives a stream the next unit with an open column, or parks it.
   auto refill = [&](Stream& stream) {
     while (next_unit < cutoff) {
       const std::size_t index = next_unit++;
       counts[index] = {};
-      if (units[index].free == 0) continue;
-      set_bottom(stream, units[index].node, units[index].free);
+      if (units[index].open == 0) continue;
+      set_bottom(stream, units[index].node, units[index].open);
       stream.visits = 0;
       stream.solution = 0;
       stream.unit = static_cast<int>(index);
@@ -120,24 +120,25 @@ bool count_subtrees(std::int32_t n, std::span<const Unit> units, std::span<Subtr
       if (stream.unit < 0) continue;
       const int top = stream.size - 1;
       const Node parent = {stream.columns[top], stream.rising[top], stream.falling[top]};
-      const Mask children = stream.children[top];
-      const Mask bit = lowest_bit(children);
-      const Mask rest = children ^ bit;
+      const Mask open = stream.open[top];
+      const Mask bit = lowest_bit(open);
+      const Mask rest = open ^ bit;
       const Node child = child_of(parent, bit);
-      const Mask child_free = free_squares(child, mask);
+      const Mask child_open = open_columns(child, mask);
       const int child_row = std::popcount(child.columns);
       ++stream.visits;
       stream.path[child_row - 1] = column_of(bit);
-      stream.solution = child_free & (Mask{0} - Mask{child_row == last_row});
+      // 0 - 1 is all ones and 0 - 0 is none: child_open is kept on the last row only.
+      stream.solution = child_open & (Mask{0} - Mask{child_row == last_row});
 
-      // The parent stays where it is; only its remaining children change.
-      stream.children[top] = rest;
+      // The parent stays where it is; only its columns still to visit change.
+      stream.open[top] = rest;
       int size = top + (rest != 0 ? 1 : 0);
       stream.columns[size] = child.columns;
       stream.rising[size] = child.rising;
       stream.falling[size] = child.falling;
-      stream.children[size] = child_free;
-      size += (child_free != 0) & (child_row < last_row);
+      stream.open[size] = child_open;
+      size += (child_open != 0) & (child_row < last_row);
       stream.size = size;
       attention |= (size == 0) | (stream.solution != 0);
     }

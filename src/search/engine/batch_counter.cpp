@@ -1,17 +1,19 @@
-#include "search/batch_counter.h"
+#include "batch_counter.h"
 
+#include <cassert>
 #include <vector>
 
-#include "search/lane_counter.h"
+#include "lanes.h"
+#include "ordered_kernel.h"
 
 namespace {
 
 // The ordered kernel over every unit, added up to the first solution.
-std::optional<BatchCount> count_in_order(std::int32_t n, std::span<const Unit> units,
-                                         const std::function<bool()>& called_off) {
+std::optional<BatchCount> count_one_by_one(std::int32_t n, std::span<const Unit> units,
+                                           const CalledOff& called_off) {
   std::vector<SubtreeCount> counts(units.size());
   BatchCount batch;
-  if (!count_subtrees(n, units, counts, batch.columns, called_off)) return std::nullopt;
+  if (!count_in_order(n, units, counts, batch.columns, called_off)) return std::nullopt;
   for (std::size_t i = 0; i < units.size(); ++i) {
     batch.visits += counts[i].visits;
     if (counts[i].has_solution) {
@@ -24,10 +26,11 @@ std::optional<BatchCount> count_in_order(std::int32_t n, std::span<const Unit> u
 
 }  // namespace
 
-std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, bool use_lanes,
-                                      const std::function<bool()>& called_off) {
-  if (!use_lanes) return count_in_order(n, units, called_off);
-  std::optional<LaneCount> whole = count_in_lanes(n, units, called_off);
+std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, Kernel kernel,
+                                      const CalledOff& called_off) {
+  assert(kernel_runs_here(kernel));
+  if (!counts_in_lanes(kernel)) return count_one_by_one(n, units, called_off);
+  const std::optional<LaneCount> whole = count_in_lanes(kernel, n, units, called_off);
   if (!whole) return std::nullopt;
   if (!whole->has_solution) return BatchCount{whole->visits, std::nullopt, {}};
 
@@ -39,7 +42,7 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
   while (end - begin > 1) {
     const std::size_t middle = begin + (end - begin) / 2;
     const std::optional<LaneCount> half =
-        count_in_lanes(n, units.subspan(begin, middle - begin), called_off);
+        count_in_lanes(kernel, n, units.subspan(begin, middle - begin), called_off);
     if (!half) return std::nullopt;
     if (half->has_solution) {
       end = middle;
@@ -48,8 +51,9 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
       begin = middle;
     }
   }
-  const std::optional<BatchCount> last = count_in_order(n, units.subspan(begin, 1), called_off);
+  const std::optional<BatchCount> last = count_one_by_one(n, units.subspan(begin, 1), called_off);
   if (!last) return std::nullopt;
+  assert(last->solution_unit.has_value());  // the lanes found a solution in this unit
   batch.visits += last->visits;
   batch.solution_unit = begin;
   batch.columns = last->columns;

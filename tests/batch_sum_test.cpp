@@ -1,0 +1,76 @@
+// The in-order sum of batches, the reason the answer does not depend on the threads: fed by
+// hand, in every order, without a thread.
+#include "batch_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// Five batches; 2 and 4 hold a solution, so the sum is that of 0, 1 and 2.
+BatchOutcome batch(std::int64_t sequence) {
+  BatchOutcome outcome{100 + sequence, 10, std::nullopt, {}};
+  if (sequence == 2 || sequence == 4) {
+    outcome.solution = OrderedUnit{};
+    outcome.solution->visits_before = sequence;
+    outcome.columns[0] = static_cast<std::int32_t>(sequence);
+  }
+  return outcome;
+}
+
+constexpr std::int64_t kSumUpToTheFirstSolution = 100 + 101 + 102;
+
+TEST(BatchSum, ALaterSolutionWaitsForTheBatchesBeforeIt) {
+  BatchSum sum;
+  sum.add(2, batch(2));
+  EXPECT_FALSE(sum.done());
+  EXPECT_EQ(sum.visits(), 0);
+  sum.add(0, batch(0));
+  EXPECT_FALSE(sum.done());
+  EXPECT_EQ(sum.visits(), 100);
+  sum.add(1, batch(1));
+  EXPECT_TRUE(sum.done());
+  EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
+  EXPECT_EQ(sum.units(), 30U);
+  ASSERT_TRUE(sum.solution());
+  EXPECT_EQ(sum.solution()->columns[0], 2);
+}
+
+TEST(BatchSum, TheSameTotalInAnyOrderOfArrivalWithCalledOffBatchesDropped) {
+  std::array<std::int64_t, 5> order = {0, 1, 2, 3, 4};
+  do {
+    // Batches after the first solution may be called off and never arrive.
+    for (const bool later_ones_arrive : {true, false}) {
+      BatchSum sum;
+      for (const std::int64_t sequence : order) {
+        if (sequence > 2 && !later_ones_arrive) continue;
+        sum.add(sequence, batch(sequence));
+      }
+      EXPECT_TRUE(sum.done());
+      EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
+      ASSERT_TRUE(sum.solution());
+      EXPECT_EQ(sum.solution()->solution->visits_before, 2);
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(BatchSum, WithoutASolutionItIsDoneOnceEveryBatchIsIn) {
+  BatchSum sum;
+  sum.add(1, batch(1));
+  sum.close(2);  // closed before the last batch arrives
+  EXPECT_FALSE(sum.done());
+  sum.add(0, batch(0));
+  EXPECT_TRUE(sum.done());
+  EXPECT_EQ(sum.visits(), 201);
+  EXPECT_FALSE(sum.solution());
+
+  BatchSum empty;
+  empty.close(0);
+  EXPECT_TRUE(empty.done());
+  EXPECT_EQ(empty.visits(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+# Installs the build under a fresh prefix, then runs the installed program for one board.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${installed}")
+endif()
+set(program "${PREFIX}/bin/queens${CMAKE_EXECUTABLE_SUFFIX}")
+if(NOT EXISTS "${program}")
+  message(FATAL_ERROR "no program at ${program}")
+endif()
+execute_process(COMMAND "${program}" 4 OUTPUT_VARIABLE output RESULT_VARIABLE status)
+string(FIND "${output}" "The number of moves is 30" at)
+if(NOT status EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the installed program gave status ${status} and:\n${output}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

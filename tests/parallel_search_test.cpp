@@ -1,0 +1,79 @@
+// The engine as a whole: the same answer on any number of threads, with any kernel, and when
+// the system refuses threads. These tests start threads; they also run under ThreadSanitizer.
+#include "parallel_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kernels.h"
+
+namespace {
+
+SearchResult search(int n, int threads, Kernel kernel) {
+  return find_first_solution(n, {threads, kernel, nullptr});
+}
+
+TEST(ParallelSearch, AnyNumberOfThreadsAndAnyKernelGiveTheSameAnswer) {
+  for (int n = 4; n <= 31; ++n) {
+    SCOPED_TRACE("N = " + std::to_string(n));
+    const SearchResult one = search(n, 1, Kernel::kOrdered);
+    ASSERT_TRUE(one.found);
+    for (const Kernel kernel : kernels_that_run_here()) {
+      for (const int threads : {1, 2, 3, 8}) {
+        if (kernel == Kernel::kOrdered && threads != 3) continue;  // the judge, and one more
+        SCOPED_TRACE(std::to_string(threads) + " threads, " + kernel_name(kernel));
+        const SearchResult other = search(n, threads, kernel);
+        EXPECT_EQ(other.found, one.found);
+        EXPECT_EQ(other.visits, one.visits);
+        EXPECT_EQ(other.columns, one.columns);
+      }
+    }
+  }
+}
+
+// Known counts beyond the reach of the step-by-step search in a test; from 32 on they no longer
+// fit 32 bits.
+TEST(ParallelSearch, MoveCountsOfLargerBoards) {
+  struct Known {
+    int n;
+    std::int64_t moves;
+  };
+  for (const Known known : {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724},
+                            Known{31, 421959504}, Known{32, 2887216497}}) {
+    const SearchResult result = search(known.n, 2, fastest_kernel());
+    EXPECT_EQ(moves_of(known.n, result), known.moves) << "N = " << known.n;
+  }
+}
+
+TEST(ParallelSearch, ThreadsTheSystemRefusesChangeNothing) {
+  for (const int granted : {0, 1, 2}) {
+    SCOPED_TRACE(std::to_string(granted) + " helper threads granted");
+    int asked = 0;
+    int started = 0;
+    SearchOptions options{4, fastest_kernel(), nullptr};
+    options.start_thread = [&](std::function<void()> work) -> std::optional<std::thread> {
+      ++asked;
+      if (started == granted) return std::nullopt;
+      ++started;
+      return std::thread(std::move(work));
+    };
+    for (const int n : {8, 27}) {
+      asked = started = 0;
+      const SearchResult result = find_first_solution(n, options);
+      EXPECT_EQ(result.visits, search(n, 1, Kernel::kOrdered).visits) << "N = " << n;
+      EXPECT_EQ(asked, granted + 1);  // no more asking once refused
+    }
+  }
+}
+
+TEST(ParallelSearch, TheProgressCountNeverPassesTheFinalCount) {
+  for (int n = 4; n <= 30; ++n) {
+    std::atomic<std::int64_t> progress{0};
+    const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress});
+    EXPECT_LE(progress.load(), moves_of(n, result)) << "N = " << n;
+  }
+}
+
+}  // namespace
