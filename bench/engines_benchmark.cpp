@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "progress_reporter.h"
-#include "plain_bitmask_search.h"
 #include "parallel_search.h"
+#include "plain_bitmask_search.h"
+#include "progress_reporter.h"
 #include "search_state.h"
 #include "support/step_by_step_search.h"
 

@@ -2,8 +2,8 @@
 
 #include "output_check.h"
 #include "prompt_loop.h"
-#include "terminal.h"
 #include "search_state.h"
+#include "terminal.h"
 
 int main(int argc, char** argv) {
   trace_enabled = false;

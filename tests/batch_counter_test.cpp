@@ -36,8 +36,7 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
       const std::size_t end = std::min(units.size(), solution + 1 + w.after);
       for (const std::size_t last : {end, solution}) {
         const std::span<const Unit> batch(units.data() + begin, last - begin);
-        const std::optional<BatchCount> in_order =
-            count_batch(c.n, batch, Kernel::kOrdered, never);
+        const std::optional<BatchCount> in_order = count_batch(c.n, batch, Kernel::kOrdered, never);
         ASSERT_TRUE(in_order);
         for (const Kernel kernel : lane_kernels_that_run_here()) {
           SCOPED_TRACE(kernel_name(kernel));

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "board.h"
 #include "number_reading.h"
 #include "report.h"
-#include "texts.h"
-#include "board.h"
 #include "search.h"
+#include "texts.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "report.h"
 
-#include "texts.h"
 #include "board.h"
 #include "search_state.h"
+#include "texts.h"
 
 namespace {
 

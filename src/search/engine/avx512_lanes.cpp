@@ -184,8 +184,8 @@ enum class Rounds { kWorking, kDone, kSolution };
 }  // namespace
 
 QUEENS_LANES_TARGET std::optional<LaneCount> count_in_avx512_lanes(std::int32_t n,
-                                                                  std::span<const Unit> units,
-                                                                  const CalledOff& called_off) {
+                                                                   std::span<const Unit> units,
+                                                                   const CalledOff& called_off) {
   // One column outside the board at least, for the last-row test.
   assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);

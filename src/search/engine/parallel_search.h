@@ -8,7 +8,7 @@
 #include "threads.h"
 
 struct SearchOptions {
-  int threads = 1;  // at most; the calling thread is one of them
+  int threads = 1;                   // at most; the calling thread is one of them
   Kernel kernel = Kernel::kOrdered;  // must run here
   // When given, kept at a lower bound of the moves counted so far, for readers on other
   // threads.
