@@ -1,6 +1,7 @@
 // Runs the built program as a user does and compares its whole standard output and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -9,8 +10,6 @@
 #include "support/run_process.h"
 
 namespace {
-
-const std::string kProgram = QUEENS_EXECUTABLE;
 
 struct Case {
   const char* name;
@@ -103,8 +102,9 @@ const Case kCases[] = {
 TEST(EndToEnd, WholeOutputAndStatus) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult result = run_process(kProgram, c.args, c.input);
-    EXPECT_EQ(result.out, c.expected_output) << first_difference(result.out, c.expected_output);
+    const ProcessResult result = run_program(c.args, c.input);
+    const std::string expected = as_written(c.expected_output);
+    EXPECT_EQ(result.out, expected) << first_difference(result.out, expected);
     EXPECT_EQ(result.exit_status, c.expected_status);
     EXPECT_EQ(result.err, "");
   }
@@ -113,12 +113,15 @@ TEST(EndToEnd, WholeOutputAndStatus) {
 // The search for 50 may run far longer than a test: what shows that 50 is accepted is the
 // missing closing message, and, when the search does end in time, the start of its report.
 TEST(EndToEnd, FiftyIsAcceptedAndItsSearchStarts) {
-  const ProcessResult result = run_process(kProgram, {"50"}, "", nullptr, 2);
-  const std::string echoed = banner_and_prompt() + "50\n";
+  RunOptions briefly;
+  briefly.timeout_seconds = 2;
+  const ProcessResult result = run_program({"50"}, "", briefly);
+  const std::string echoed = as_written(banner_and_prompt() + "50\n");
   if (result.signal == SIGALRM) {
     EXPECT_EQ(result.out, echoed);
   } else {
-    const std::string start = echoed + explanation_lines() + "50-Queens problem solution: \n";
+    const std::string start =
+        echoed + as_written(explanation_lines() + "50-Queens problem solution: \n");
     EXPECT_EQ(result.out.substr(0, start.size()), start);
   }
 }
@@ -129,9 +132,37 @@ TEST(EndToEnd, LostOutputEndsWithStatusTwoAndOneLineOnStandardError) {
     std::string input;
   };
   for (const Lost& lost : {Lost{{"3"}, ""}, Lost{{"8"}, ""}, Lost{{}, "8\n"}, Lost{{}, "3\n"}}) {
-    const ProcessResult result = run_process(kProgram, lost.args, lost.input, "/dev/full");
+    RunOptions full;
+    full.stdout_path = "/dev/full";
+    const ProcessResult result = run_program(lost.args, lost.input, full);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, "queens: could not write to standard output\n");
+    EXPECT_EQ(result.err, as_written("queens: could not write to standard output\n"));
+  }
+}
+
+// The cap on vector instructions chooses a kernel, and no kernel changes the answer; a value the
+// program does not know is said once on standard error, and the run goes on.
+TEST(EndToEnd, TheVectorCapChangesNothingOnStandardOutput) {
+  struct Setting {
+    const char* value;
+    bool known;
+  };
+  for (const Setting setting :
+       {Setting{"none", true}, Setting{"NONE", true}, Setting{"", true}, Setting{"bogus", false}}) {
+    SCOPED_TRACE(setting.value);
+    RunOptions capped;
+    capped.environment = {std::string("QUEENS_MAX_ISA=") + setting.value};
+    const ProcessResult result = run_program({"24"}, "", capped);
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string heading = as_written("The number of moves is 10289900\n");
+    EXPECT_NE(result.out.find(heading), std::string::npos);
+    if (setting.known) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err.rfind("queens: ignoring QUEENS_MAX_ISA=bogus (expected ", 0), 0U);
+      const std::string end = as_written(")\n");
+      EXPECT_TRUE(result.err.ends_with(end)) << result.err;
+    }
   }
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kProgram = QUEENS_EXECUTABLE;
-
 class TokenMaker {
  public:
   explicit TokenMaker(std::uint64_t seed) : random_(seed) {}
@@ -101,8 +99,9 @@ TEST(Stress, RandomInputMatchesTheModelOfTheLoop) {
     if (maker.pick(4) == 0) input.pop_back();  // the input may end right after a token
 
     const ExpectedRun expected = expected_run({}, input);
-    const ProcessResult result = run_process(kProgram, {}, input);
-    ASSERT_EQ(result.out, expected.output) << "run " << run << ", input \"" << input << "\"";
+    const ProcessResult result = run_program({}, input);
+    ASSERT_EQ(result.out, as_written(expected.output))
+        << "run " << run << ", input \"" << input << "\"";
     ASSERT_EQ(result.exit_status, expected.status)
         << "run " << run << ", input \"" << input << "\"";
   }
@@ -118,8 +117,9 @@ TEST(Stress, RandomArgumentsMatchTheModel) {
     std::vector<std::string> args = {argument};
     if (maker.pick(3) == 0) args.push_back(maker.token());
     const ExpectedRun expected = expected_run(args, "");
-    const ProcessResult result = run_process(kProgram, args, "4\n");
-    ASSERT_EQ(result.out, expected.output) << "run " << run << ", argument \"" << args[0] << "\"";
+    const ProcessResult result = run_program(args, "4\n");
+    ASSERT_EQ(result.out, as_written(expected.output))
+        << "run " << run << ", argument \"" << args[0] << "\"";
     ASSERT_EQ(result.exit_status, expected.status)
         << "run " << run << ", argument \"" << args[0] << "\"";
   }

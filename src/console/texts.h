@@ -25,3 +25,10 @@ inline constexpr const char* kBorderEnd = "-";
 
 // Written to standard error, once, when standard output could not be written.
 inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";
+
+// Written to standard error, once, for a value of QUEENS_MAX_ISA the program does not know,
+// around the value and the names it knows: "queens: ignoring QUEENS_MAX_ISA=avx3 (expected
+// avx512, avx2 or none)".
+inline constexpr const char* kIgnoredSettingStart = "queens: ignoring QUEENS_MAX_ISA=";
+inline constexpr const char* kIgnoredSettingMiddle = " (expected ";
+inline constexpr const char* kIgnoredSettingEnd = ")\n";

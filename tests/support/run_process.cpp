@@ -44,25 +44,25 @@ void redirect(const char* path, int flags, int target) {
 
 }  // namespace
 
-ProcessResult run_process(const std::string& executable, const std::vector<std::string>& args,
-                          const std::string& input, const char* stdout_path,
-                          unsigned timeout_seconds) {
+ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
+                          const RunOptions& options) {
   TempFile in_file, out_file, err_file;
   std::ofstream(in_file.path(), std::ios::binary) << input;
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(executable.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment = options.environment;
 
   const pid_t pid = fork();
   if (pid == 0) {
     redirect(in_file.path().c_str(), O_RDONLY, STDIN_FILENO);
-    redirect(stdout_path != nullptr ? stdout_path : out_file.path().c_str(), O_WRONLY | O_TRUNC,
-             STDOUT_FILENO);
+    redirect(options.stdout_path != nullptr ? options.stdout_path : out_file.path().c_str(),
+             O_WRONLY | O_TRUNC, STDOUT_FILENO);
     redirect(err_file.path().c_str(), O_WRONLY | O_TRUNC, STDERR_FILENO);
-    alarm(timeout_seconds);  // survives exec: a hung program is ended by SIGALRM
-    execv(executable.c_str(), argv.data());
+    for (std::string& setting : environment) putenv(setting.data());
+    alarm(options.timeout_seconds);  // survives exec: a hung program is ended by SIGALRM
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -74,4 +74,28 @@ ProcessResult run_process(const std::string& executable, const std::vector<std::
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+ProcessResult run_program(const std::vector<std::string>& args, const std::string& input,
+                          const RunOptions& options) {
+  std::vector<std::string> command;
+  if (const char* launcher = std::getenv("QUEENS_LAUNCHER")) {
+    std::istringstream words(launcher);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  const char* program = std::getenv("QUEENS_PROGRAM");
+  command.push_back(program != nullptr && *program != '\0' ? program : QUEENS_EXECUTABLE);
+  command.insert(command.end(), args.begin(), args.end());
+  return run_process(command, input, options);
+}
+
+std::string as_written(const std::string& text) {
+  const char* line_end = std::getenv("QUEENS_LINE_END");
+  if (line_end == nullptr || std::string(line_end) != "crlf") return text;
+  std::string written;
+  for (const char c : text) {
+    if (c == '\n') written += '\r';
+    written += c;
+  }
+  return written;
 }

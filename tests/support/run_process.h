@@ -10,9 +10,23 @@ struct ProcessResult {
   int signal = 0;        // the signal that ended it, if one did
 };
 
-// Runs the executable with the arguments, the input on its standard input, and returns what it
-// wrote. stdout_path, when given, receives standard output instead (for example /dev/full).
-// A process still running after timeout_seconds is killed.
-ProcessResult run_process(const std::string& executable, const std::vector<std::string>& args,
-                          const std::string& input, const char* stdout_path = nullptr,
-                          unsigned timeout_seconds = 120);
+struct RunOptions {
+  const char* stdout_path = nullptr;     // receives standard output instead (say /dev/full)
+  unsigned timeout_seconds = 120;        // a process still running then is killed (SIGALRM)
+  std::vector<std::string> environment;  // NAME=value settings added to the test's own
+};
+
+// Runs command (its first word found on PATH when it has no slash), with the input on its
+// standard input, and returns what it wrote.
+ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
+                          const RunOptions& options = {});
+
+// The program the end-to-end tests run: QUEENS_PROGRAM, or the one this build made, started
+// through QUEENS_LAUNCHER when set (its words split at blanks: "wine", or "qemu-aarch64 -L
+// /usr/aarch64-linux-gnu"). The driver itself always runs here, natively.
+ProcessResult run_program(const std::vector<std::string>& args, const std::string& input,
+                          const RunOptions& options = {});
+
+// Text with its line ends as the program under test writes them: CR-LF when QUEENS_LINE_END is
+// "crlf" (a Windows build), otherwise unchanged.
+std::string as_written(const std::string& text);

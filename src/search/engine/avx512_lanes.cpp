@@ -1,6 +1,8 @@
 #include "avx512_lanes.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "x86_dispatch.h"
+
+#if QUEENS_X86_DISPATCH
 // g++ 12's own vector headers fill unused results with a self-initialised value, which it then
 // reports as (maybe) uninitialised wherever they are inlined.
 #if defined(__GNUC__) && !defined(__clang__)

@@ -1,6 +1,48 @@
 #include "kernel.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "avx512_lanes.h"
+
+namespace {
+
+// The cap a kernel needs to be allowed.
+VectorCap cap_needed(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kOrdered:
+      return VectorCap::kNone;
+    case Kernel::kAvx512Lanes:
+      return VectorCap::kAvx512;
+  }
+  return VectorCap::kAny;
+}
+
+bool within(VectorCap needed, VectorCap cap) {
+  if (needed == VectorCap::kNone || cap == VectorCap::kAny) return true;
+  if (needed == VectorCap::kAvx2) return cap == VectorCap::kAvx2 || cap == VectorCap::kAvx512;
+  return needed == cap;
+}
+
+struct NamedCap {
+  const char* name;
+  VectorCap cap;
+};
+
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr NamedCap kNamedCaps[] = {
+    {"avx512", VectorCap::kAvx512}, {"avx2", VectorCap::kAvx2}, {"none", VectorCap::kNone}};
+constexpr const char* kCapNames = "avx512, avx2 or none";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr NamedCap kNamedCaps[] = {{"neon", VectorCap::kNeon}, {"none", VectorCap::kNone}};
+constexpr const char* kCapNames = "neon or none";
+#else
+constexpr NamedCap kNamedCaps[] = {{"none", VectorCap::kNone}};
+constexpr const char* kCapNames = "none";
+#endif
+
+}  // namespace
 
 bool kernel_runs_here(Kernel kernel) {
   switch (kernel) {
@@ -14,11 +56,25 @@ bool kernel_runs_here(Kernel kernel) {
 
 bool counts_in_lanes(Kernel kernel) { return kernel != Kernel::kOrdered; }
 
-Kernel fastest_kernel() {
-  static const Kernel fastest =
-      kernel_runs_here(Kernel::kAvx512Lanes) ? Kernel::kAvx512Lanes : Kernel::kOrdered;
-  return fastest;
+Kernel fastest_kernel(VectorCap cap) {
+  // Fastest first.
+  for (const Kernel kernel : {Kernel::kAvx512Lanes}) {
+    if (within(cap_needed(kernel), cap) && kernel_runs_here(kernel)) return kernel;
+  }
+  return Kernel::kOrdered;
 }
+
+std::optional<VectorCap> vector_cap_named(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const NamedCap& named : kNamedCaps) {
+    if (lower == named.name) return named.cap;
+  }
+  return std::nullopt;
+}
+
+const char* vector_cap_names() { return kCapNames; }
 
 const char* kernel_name(Kernel kernel) {
   switch (kernel) {

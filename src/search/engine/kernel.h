@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 // The kernels that count a batch's subtrees. All give the same answer; they differ in speed and
 // in what the processor must have. Only a kernel that runs on this processor may be chosen.
 enum class Kernel {
@@ -9,14 +12,25 @@ enum class Kernel {
 
 inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes};
 
+// The widest vector instructions the engine may use, as a user may cap them.
+enum class VectorCap { kNone, kAvx2, kAvx512, kNeon, kAny };
+
 // Whether this processor has what the kernel needs.
 bool kernel_runs_here(Kernel kernel);
 
 // Whether the kernel counts whole subtrees in vector lanes, in no particular order.
 bool counts_in_lanes(Kernel kernel);
 
-// The fastest kernel that runs here.
-Kernel fastest_kernel();
+// The fastest kernel that runs here and keeps within the cap. A cap above what the processor
+// has is no error: the best it has, up to the cap, is chosen.
+Kernel fastest_kernel(VectorCap cap = VectorCap::kAny);
 
-// Its name, for tests and benchmarks.
+// A cap by the name this build knows it by ("avx512", "avx2" or "none" on x86-64, "neon" or
+// "none" on ARM), in any letter case; nothing for any other name.
+std::optional<VectorCap> vector_cap_named(std::string_view name);
+
+// The names vector_cap_named knows, as a user would read them: "avx512, avx2 or none".
+const char* vector_cap_names();
+
+// The kernel's name, for tests and benchmarks.
 const char* kernel_name(Kernel kernel);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 
+#include "x86_dispatch.h"
+
 namespace {
 
 // Each row holds at most one parent with columns still to visit, plus the child just pushed.
@@ -44,8 +46,6 @@ void park(Stream& stream) {
   stream.unit = -1;
 }
 
-}  // namespace
-
 // The kernel. Invariants, per stream:
 // - the stack holds nodes of the current unit's subtree, each with its open columns not
 //   visited yet, never none; the top is the node whose lowest such column comes next in
@@ -60,10 +60,11 @@ void park(Stream& stream) {
 //   first solution, and the stream stops there. path then holds the columns of the rows from
 //   the unit's on, because a walk in this order rewrites a row's entry each time it goes down
 //   through that row.
-bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                    Columns& solution, const CalledOff& called_off) {
-  assert(n >= 1 && n <= kMaxEngineBoard);
-  assert(counts.size() >= units.size());
+// Inlined into each of the builds below, so that each compiles its population counts with the
+// instructions it may use.
+[[gnu::always_inline]] inline bool walk_in_order(std::int32_t n, std::span<const Unit> units,
+                                                 std::span<SubtreeCount> counts, Columns& solution,
+                                                 const CalledOff& called_off) {
   const Mask mask = board_mask(n);
   const int last_row = n - 1;
   std::array<Stream, kStreams> streams;
@@ -158,4 +159,33 @@ bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<Subtr
     }
   }
   return true;
+}
+
+#if QUEENS_X86_DISPATCH
+__attribute__((target("popcnt"))) bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units,
+                                                        std::span<SubtreeCount> counts,
+                                                        Columns& solution,
+                                                        const CalledOff& called_off) {
+  return walk_in_order(n, units, counts, solution, called_off);
+}
+#endif
+
+// For processors without a population-count instruction: the plain x86-64 of the oldest ones,
+// and other architectures, where the compiler picks what the target has.
+bool walk_portably(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                   Columns& solution, const CalledOff& called_off) {
+  return walk_in_order(n, units, counts, solution, called_off);
+}
+
+}  // namespace
+
+bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                    Columns& solution, const CalledOff& called_off) {
+  assert(n >= 1 && n <= kMaxEngineBoard);
+  assert(counts.size() >= units.size());
+#if QUEENS_X86_DISPATCH
+  static const bool has_popcnt = __builtin_cpu_supports("popcnt");
+  if (has_popcnt) return walk_with_popcnt(n, units, counts, solution, called_off);
+#endif
+  return walk_portably(n, units, counts, solution, called_off);
 }

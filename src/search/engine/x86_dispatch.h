@@ -1,0 +1,10 @@
+#pragma once
+
+// Code for instructions beyond the x86-64 baseline is compiled only where the compiler can
+// build it for one function at a time (a target attribute) and tell at run time whether the
+// processor has them: GCC and clang on x86-64. Everywhere else, only portable code is built.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUEENS_X86_DISPATCH 1
+#else
+#define QUEENS_X86_DISPATCH 0
+#endif
