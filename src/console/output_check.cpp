@@ -2,9 +2,13 @@
 
 #include "texts.h"
 
-int status_after_output(int status, std::ostream& out, std::ostream& err) {
+bool flushed(std::ostream& out) {
   out.flush();
-  if (out) return status;
+  return !out.fail();
+}
+
+int status_after_output(int status, std::ostream& out, std::ostream& err) {
+  if (flushed(out)) return status;
   err << kOutputFailure << std::flush;
-  return 2;
+  return kFailureStatus;
 }

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -39,12 +40,13 @@ std::string clock_time(std::chrono::seconds elapsed) {
 
 ProgressLine::ProgressLine(std::ostream& out, int terminal_width, std::int32_t n,
                            Clock::time_point start, Clock::duration first_shown)
-    : out_(out),
-      room_(terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0),
-      n_(n),
-      start_(start),
-      first_shown_(first_shown),
-      last_shown_(start) {}
+    : out_(out), n_(n), start_(start), first_shown_(first_shown), last_shown_(start) {
+  fit(terminal_width);
+}
+
+void ProgressLine::fit(int terminal_width) {
+  room_ = terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0;
+}
 
 std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const {
   const std::chrono::duration<double> since_last = now - last_shown_;
@@ -62,11 +64,20 @@ std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const 
 }
 
 void ProgressLine::update(Clock::time_point now, std::int64_t moves) {
-  if (now - start_ < first_shown_) return;
-  if (shown_ && now - last_shown_ < kRewriteEvery) return;
+  if (due(now)) draw(now, moves);
+}
+
+bool ProgressLine::due(Clock::time_point now) const {
+  if (now - start_ < first_shown_) return false;
+  return !shown_ || now - last_shown_ >= kRewriteEvery;
+}
+
+void ProgressLine::draw(Clock::time_point now, std::int64_t moves) {
   const std::string line = text(now, moves);
-  // Blanks cover what a longer line before left behind.
-  const std::size_t padding = shown_length_ > line.size() ? shown_length_ - line.size() : 0;
+  // Blanks cover what a longer line before left behind, up to the room there is now: a line
+  // drawn on a wider terminal has been cut or wrapped by it already.
+  const std::size_t covered = std::min(shown_length_, room_);
+  const std::size_t padding = covered > line.size() ? covered - line.size() : 0;
   out_ << '\r' << line << std::string(padding, ' ');
   if (padding > 0) out_ << '\r' << line;
   out_.flush();
@@ -78,8 +89,12 @@ void ProgressLine::update(Clock::time_point now, std::int64_t moves) {
 
 void ProgressLine::erase() {
   if (!shown_) return;
-  out_ << '\r' << std::string(shown_length_, ' ') << '\r';
+  out_ << '\r' << std::string(std::min(shown_length_, room_), ' ') << '\r';
   out_.flush();
+  forget();
+}
+
+void ProgressLine::forget() {
   shown_ = false;
   shown_length_ = 0;
 }

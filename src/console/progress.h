@@ -6,10 +6,10 @@
 #include <string>
 
 // The one line of progress shown on a terminal during a long search, such as
-// "searching N = 36: 1.2e11 moves, 0:42, 2.8e9 moves/s". It appears once the search has run
+// "searching N = 36: 3.4e11 moves, 0:05, 6.9e10 moves/s". It appears once the search has run
 // for a second, is rewritten in place at most four times a second, never reaches the last
-// column of the terminal (so it never wraps), and is erased without a trace. The clock is
-// passed in, so the timing can be tested without waiting.
+// column of the terminal it is drawn on (so it never wraps), and is erased without a trace.
+// The clock is passed in, so the timing can be tested without waiting.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
@@ -20,14 +20,28 @@ class ProgressLine {
   // Shows the moves counted so far, when it is time to.
   void update(Clock::time_point now, std::int64_t moves);
 
+  // Whether it is time to show the line: update is due and draw.
+  bool due(Clock::time_point now) const;
+  void draw(Clock::time_point now, std::int64_t moves);
+
+  // Fits the next draw and the erasing to a terminal now this wide.
+  void fit(int terminal_width);
+
+  // The most characters the line may hold on the terminal it was last fitted to.
+  std::size_t room() const { return room_; }
+
   // Removes the line, when it is shown, and leaves the cursor where the line began.
   void erase();
+
+  // Writes nothing, and no longer counts a line as shown: what it drew is no longer where the
+  // cursor is (the terminal went to another job), and the next draw starts afresh.
+  void forget();
 
  private:
   std::string text(Clock::time_point now, std::int64_t moves) const;
 
   std::ostream& out_;
-  std::size_t room_;  // the most characters the line may hold
+  std::size_t room_ = 0;  // the most characters the line may hold
   std::int32_t n_;
   Clock::time_point start_;
   Clock::duration first_shown_;

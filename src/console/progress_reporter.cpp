@@ -7,7 +7,11 @@ ProgressReporter::ProgressReporter(const ProgressTarget& target, std::int32_t n,
                                    const ProgressTiming& timing,
                                    const ThreadStarter& start_thread) {
   if (target.stream == nullptr) return;
+  // Blocked here before the line's thread starts, so that it and the search's threads inherit
+  // the mask; the line's thread unblocks them for itself.
+  if (target.erase_on_signals) signals_left_.emplace();
   watcher_ = start_thread([this, target, n, &moves, timing] { watch(target, n, moves, timing); });
+  if (!watcher_) signals_left_.reset();
 }
 
 ProgressReporter::~ProgressReporter() {
@@ -18,15 +22,36 @@ ProgressReporter::~ProgressReporter() {
   }
   wake_.notify_one();
   watcher_->join();
+  signals_left_.reset();
 }
 
 void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
                              const std::atomic<std::int64_t>& moves, ProgressTiming timing) {
   ProgressLine line(*target.stream, target.width, n, ProgressLine::Clock::now(),
                     timing.first_shown);
+  SignalErasure erasure(target.erase_on_signals);
+  const auto look = [&target] {
+    return target.look ? target.look() : TerminalView{true, target.width};
+  };
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, timing.look_every, [this] { return stopping_; })) {
-    line.update(ProgressLine::Clock::now(), moves.load(std::memory_order_relaxed));
+    const TerminalView terminal = look();
+    if (!terminal.in_foreground) {
+      erasure.disarm();
+      line.forget();
+      continue;
+    }
+    line.fit(terminal.width);
+    const ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+    if (!line.due(now)) continue;
+    // Armed before the first draw, so that no signal finds a line it does not know of.
+    erasure.arm(line.room());
+    erasure.write([&] { line.draw(now, moves.load(std::memory_order_relaxed)); });
   }
-  line.erase();
+  const TerminalView terminal = look();
+  if (terminal.in_foreground) {
+    line.fit(terminal.width);
+    erasure.write([&] { line.erase(); });
+  }
+  erasure.disarm();
 }

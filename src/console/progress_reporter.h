@@ -4,18 +4,33 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
 
 #include "search_state.h"
+#include "signal_erasure.h"
 #include "threads.h"
 
-// Where a progress line may go: a terminal's stream and its width, or nowhere.
+// A terminal as it is at the moment a line is to be drawn on it.
+struct TerminalView {
+  bool in_foreground = true;  // false while the program runs as a background job there
+  int width = 80;
+};
+
+// Where a progress line may go: a terminal's stream, or nowhere.
 struct ProgressTarget {
   std::ostream* stream = nullptr;
-  int width = 80;
+  int width = 80;  // the terminal's width when there is no look
+  // Looked at before every draw and before the erasing, when set: the line is fitted to the
+  // terminal as it is then, and drawn only while the program is in its foreground job, so that
+  // it is never stopped for terminal output (SIGTTOU) and never draws over the shell.
+  std::function<TerminalView()> look = {};
+  // The stream is standard error, so the signals that end the program may erase a line shown
+  // there with writes of their own (signal_erasure.h).
+  bool erase_on_signals = false;
 };
 
 struct ProgressTiming {
@@ -25,7 +40,9 @@ struct ProgressTiming {
 
 // While it lives, a thread of its own reads the count the search publishes and keeps the
 // progress line up to date; the search itself never waits for it. Its end erases the line.
-// With no target, or when the system has no thread to give, it does nothing at all.
+// With no target, or when the system has no thread to give, it does nothing at all. With a
+// target that erases on signals, the thread that makes it leaves the ending signals to the
+// line's thread while it lives, so it must also end it.
 class ProgressReporter {
  public:
   ProgressReporter(const ProgressTarget& target, std::int32_t n,
@@ -43,5 +60,6 @@ class ProgressReporter {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::optional<SignalsLeftToTheLine> signals_left_;
   std::optional<std::thread> watcher_;
 };

@@ -1,10 +1,12 @@
 #include "prompt_loop.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "board.h"
 #include "number_reading.h"
+#include "output_check.h"
 #include "report.h"
 #include "search.h"
 #include "texts.h"
@@ -26,8 +28,8 @@ bool write_closing_message_if_outside(std::int32_t n, std::ostream& out) {
 
 }  // namespace
 
-int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                    const ProgressTarget& progress) {
+int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console) {
+  std::ostream& out = console.out;
   const bool argument_mode = argc >= 2;
   for (;;) {
     out << kBanner << kPrompt;
@@ -36,21 +38,30 @@ int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::os
       n = convert_argument(argv[1]);
       out << n << std::endl;
     } else {
-      const std::optional<std::int32_t> read = read_number(in);
-      if (!read) {
+      // Nothing more is worth reading once nothing can be written.
+      if (!flushed(out)) return kFailureStatus;
+      const KeyboardRead read = read_keyboard(console.in, console.why_input_stopped);
+      if (!read.number) {
         out << "\n";  // ends the prompt's line; the input has nothing more to give
-        return 0;
+        if (read.error == 0) return 0;
+        console.err << kInputFailureStart << std::strerror(read.error) << kInputFailureEnd
+                    << std::flush;
+        return kFailureStatus;
       }
-      n = *read;
+      n = *read.number;
     }
     if (write_closing_message_if_outside(n, out)) return 1;
 
     out << kFirstExplanation << kSecondExplanation;
+    // What was written shows before a long search, and no search runs for a report that could
+    // not be written.
+    if (!flushed(out)) return kFailureStatus;
     {
-      const ProgressReporter reporter(progress, n);  // erases its line before the report
+      const ProgressReporter reporter(console.progress, n);  // erases its line before the report
       solve_queens(n);
     }
     print_solution_report(n, out);
+    if (!flushed(out)) return kFailureStatus;
     // The argument would give the same N again, forever.
     if (argument_mode) return 0;
   }

@@ -3,11 +3,21 @@
 #include <istream>
 #include <ostream>
 
+#include "number_reading.h"
 #include "progress_reporter.h"
+
+// The streams of the dialogue, and what tells the keyboard's end from a failed read.
+struct ConsoleStreams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  InputStopCheck why_input_stopped = [] { return InputStop{}; };
+  ProgressTarget progress = {};  // where each search shows its progress line, if anywhere
+};
 
 // The dialogue: banner, prompt, N, search and report, pass after pass. N comes from the first
 // argument when there is one (one pass, then status 0), otherwise from the keyboard until the
 // input ends (status 0). An N below 4 or above 50 ends the run with its message and status 1.
-// During each search a progress line goes to the progress target, when there is one.
-int run_prompt_loop(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                    const ProgressTarget& progress = {});
+// Output that could not be written ends the run at once with status 2, before any further read
+// or search (the caller says so on standard error); so does a failed read, which says so on err.
+int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console);

@@ -13,24 +13,52 @@
 
 #if defined(_WIN32)
 
-ProgressTarget progress_target_on_standard_error() {
-  // Only a console has a screen buffer; a pipe or a file has none.
+namespace {
+
+// Only a console has a screen buffer; a pipe or a file has none. A console has no background
+// job to keep out of.
+bool look_at_console(TerminalView& view) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (err == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(err, &info) == 0) return {};
-  return {&std::cerr, info.srWindow.Right - info.srWindow.Left + 1};
+  if (err == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(err, &info) == 0) return false;
+  view.width = info.srWindow.Right - info.srWindow.Left + 1;
+  return true;
+}
+
+}  // namespace
+
+ProgressTarget progress_target_on_standard_error() {
+  TerminalView view;
+  if (!look_at_console(view)) return {};
+  const auto look = [] {
+    TerminalView now;
+    look_at_console(now);
+    return now;
+  };
+  return {&std::cerr, view.width, look, true};
 }
 
 #else
+
+namespace {
+
+TerminalView look_at_standard_error() {
+  TerminalView view;
+  // A terminal that is not the controlling one has no background to keep out of.
+  const pid_t group = tcgetpgrp(STDERR_FILENO);
+  view.in_foreground = group == -1 || group == getpgrp();
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) view.width = size.ws_col;
+  return view;
+}
+
+}  // namespace
 
 ProgressTarget progress_target_on_standard_error() {
   if (isatty(STDERR_FILENO) == 0) return {};
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) return {};
-  ProgressTarget target{&std::cerr, 80};
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) target.width = size.ws_col;
-  return target;
+  return {&std::cerr, look_at_standard_error().width, look_at_standard_error, true};
 }
 
 #endif

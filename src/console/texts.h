@@ -26,6 +26,11 @@ inline constexpr const char* kBorderEnd = "-";
 // Written to standard error, once, when standard output could not be written.
 inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";
 
+// Written to standard error, once, when a read of standard input fails, around the system's
+// reason: "queens: could not read standard input: Is a directory".
+inline constexpr const char* kInputFailureStart = "queens: could not read standard input: ";
+inline constexpr const char* kInputFailureEnd = "\n";
+
 // Written to standard error, once, for a value of QUEENS_MAX_ISA the program does not know,
 // around the value and the names it knows: "queens: ignoring QUEENS_MAX_ISA=avx3 (expected
 // avx512, avx2 or none)".
