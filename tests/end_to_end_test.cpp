@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,16 +114,16 @@ TEST(EndToEnd, WholeOutputAndStatus) {
 
 // The search for 50 may run far longer than a test: what shows that 50 is accepted is the
 // missing closing message, and, when the search does end in time, the start of its report.
+// Everything before the search is written out before it starts.
 TEST(EndToEnd, FiftyIsAcceptedAndItsSearchStarts) {
   RunOptions briefly;
   briefly.timeout_seconds = 2;
   const ProcessResult result = run_program({"50"}, "", briefly);
-  const std::string echoed = as_written(banner_and_prompt() + "50\n");
+  const std::string before_search = as_written(banner_and_prompt() + "50\n" + explanation_lines());
   if (result.signal == SIGALRM) {
-    EXPECT_EQ(result.out, echoed);
+    EXPECT_EQ(result.out, before_search);
   } else {
-    const std::string start =
-        echoed + as_written(explanation_lines() + "50-Queens problem solution: \n");
+    const std::string start = before_search + as_written("50-Queens problem solution: \n");
     EXPECT_EQ(result.out.substr(0, start.size()), start);
   }
 }
@@ -137,6 +139,77 @@ TEST(EndToEnd, LostOutputEndsWithStatusTwoAndOneLineOnStandardError) {
     const ProcessResult result = run_program(lost.args, lost.input, full);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, as_written("queens: could not write to standard output\n"));
+  }
+}
+
+// Standard streams that fail, or that have nothing to give yet. Endless input of 45, whose
+// search would take hours, shows that lost output stops the program before it searches or
+// reads on; the time-out only keeps a broken build from hanging the test.
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  RunOptions options;
+  std::string expected_output;
+  std::string expected_error;
+  int expected_status;
+};
+
+std::string read_failure(int error) {
+  return std::string("queens: could not read standard input: ") + std::strerror(error) + "\n";
+}
+
+const std::string kLost = "queens: could not write to standard output\n";
+
+const StreamCase kStreamCases[] = {
+    {"closed standard output, endless 45",
+     {},
+     "45\n",
+     {.feed = Feed::endless_pipe, .closed = {1}},
+     "",
+     kLost,
+     2},
+    {"full standard output, endless 45",
+     {},
+     "45\n",
+     {.stdout_path = "/dev/full", .feed = Feed::endless_pipe},
+     "",
+     kLost,
+     2},
+    {"full standard output, 34 twice", {}, "34\n34\n", {.stdout_path = "/dev/full"}, "", kLost, 2},
+    {"full standard output, argument 45", {"45"}, "", {.stdout_path = "/dev/full"}, "", kLost, 2},
+    {"closed standard output, argument 45", {"45"}, "", {.closed = {1}}, "", kLost, 2},
+    {"a folder as standard input",
+     {},
+     "",
+     {.stdin_path = "/"},
+     banner_and_prompt() + "\n",
+     read_failure(EISDIR),
+     2},
+    {"standard input closed",
+     {},
+     "",
+     {.closed = {0}},
+     banner_and_prompt() + "\n",
+     read_failure(EBADF),
+     2},
+    {"a non-blocking pipe whose number comes after a second",
+     {},
+     "8\n",
+     {.feed = Feed::late_nonblocking_pipe},
+     keyboard_pass(kColumns8, 981) + kEnded,
+     "",
+     0},
+};
+
+TEST(EndToEnd, FailedAndWaitingStreams) {
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = run_program(c.args, c.input, c.options);
+    const std::string expected = as_written(c.expected_output);
+    EXPECT_EQ(result.out, expected) << first_difference(result.out, expected);
+    EXPECT_EQ(result.err, as_written(c.expected_error));
+    EXPECT_EQ(result.exit_status, c.expected_status);
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,3 +123,53 @@ TEST(NumberReading, FlushesTheTiedOutputBeforeReading) {
 }
 
 }  // namespace
+
+// Keyboard input that comes in pieces: the buffer runs dry after each piece, and the check then
+// says a pause is over and hands over the next one, or, after the last, what stopped the input.
+class PiecedInput : public std::streambuf {
+ public:
+  PiecedInput(std::vector<std::string> pieces, InputStop last)
+      : pieces_(std::move(pieces)), last_(last) {}
+
+  InputStop why_stopped() {
+    if (next_ == pieces_.size()) return last_;
+    char* piece = pieces_[next_++].data();
+    setg(piece, piece, piece + pieces_[next_ - 1].size());
+    return {InputStop::Kind::pause_over, 0};
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  InputStop last_;
+};
+
+TEST(NumberReading, PausesAreWaitedOutAndAFailedReadIsNoEnd) {
+  constexpr InputStop kEnd{};
+  constexpr InputStop kBroken{InputStop::Kind::error, EIO};
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    InputStop last;
+    std::optional<std::int32_t> number;
+    int error;
+  };
+  const Case cases[] = {
+      {"digits split by a pause", {"3", "4\n"}, kEnd, 34, 0},
+      {"nothing yet, then blanks, then the number", {"", "  ", "7"}, kEnd, 7, 0},
+      {"a pause between the sign and the digits", {"-", "", "12"}, kEnd, -12, 0},
+      {"end of input", {}, kEnd, std::nullopt, 0},
+      {"a failure at once", {}, kBroken, std::nullopt, EIO},
+      {"a failure after blanks", {" \n"}, kBroken, std::nullopt, EIO},
+      {"a failure after digits, which might have gone on", {"12"}, kBroken, std::nullopt, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PiecedInput input(c.pieces, c.last);
+    std::istream in(&input);
+    const KeyboardRead read = read_keyboard(in, [&input] { return input.why_stopped(); });
+    EXPECT_EQ(read.number, c.number);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_EQ(in.bad(), c.error != 0);
+  }
+}

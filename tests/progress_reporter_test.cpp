@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <mutex>
 #include <streambuf>
 #include <string>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -32,6 +38,40 @@ class SharedText : public std::streambuf {
 };
 
 constexpr ProgressTiming kAtOnce{std::chrono::milliseconds(0), std::chrono::milliseconds(1)};
+
+// Waits until done() holds. Bounded only to keep a broken build from hanging; what it waits
+// for comes within milliseconds.
+void wait_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A terminal's state as the test sets it, and how often the watcher has looked at it.
+class TerminalState {
+ public:
+  std::function<TerminalView()> look() {
+    return [this] {
+      ++looks_;
+      return TerminalView{in_foreground_.load(), width_.load()};
+    };
+  }
+  void set(bool in_foreground, int width) {
+    in_foreground_ = in_foreground;
+    width_ = width;
+  }
+  // Waits until the watcher has looked at the terminal so many times more.
+  void wait_for_looks(int more) {
+    const int target = looks_ + more;
+    wait_until([this, target] { return looks_ >= target; });
+  }
+
+ private:
+  std::atomic<bool> in_foreground_{true};
+  std::atomic<int> width_{80};
+  std::atomic<int> looks_{0};
+};
 
 TEST(ProgressReporter, ShowsTheCountWhileItLivesAndErasesItsLineAtItsEnd) {
   SharedText terminal;
@@ -71,5 +111,78 @@ TEST(ProgressReporter, WithoutATargetOrAThreadItDoesNothing) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(terminal.text(), "");
 }
+
+// A background job draws nothing, and a line drawn before the program went there is the
+// shell's screen now: it is neither covered nor erased.
+TEST(ProgressReporter, InTheBackgroundItWritesNothing) {
+  SharedText terminal;
+  std::ostream out(&terminal);
+  const std::atomic<std::int64_t> moves{123456789};
+  TerminalState state;
+  state.set(false, 80);
+  {
+    const ProgressReporter reporter({&out, 80, state.look()}, 30, moves, kAtOnce);
+    state.wait_for_looks(5);
+  }
+  EXPECT_EQ(terminal.text(), "");
+
+  std::string before_background;
+  state.set(true, 80);
+  {
+    const ProgressReporter reporter({&out, 80, state.look()}, 30, moves, kAtOnce);
+    wait_until([&terminal] { return terminal.text().find("moves/s") != std::string::npos; });
+    state.set(false, 80);
+    state.wait_for_looks(2);
+    before_background = terminal.text();
+    state.wait_for_looks(5);
+  }
+  EXPECT_NE(before_background, "");
+  EXPECT_EQ(terminal.text(), before_background);
+}
+
+// The terminal narrowed during the search: the next line, and the erasing, fit it as it is now.
+TEST(ProgressReporter, EachLineFitsTheTerminalAsItIsWhenDrawn) {
+  SharedText terminal;
+  std::ostream out(&terminal);
+  const std::atomic<std::int64_t> moves{123456789};
+  TerminalState state;
+  const std::string narrow_line = "\rsearching N = 30: 1";  // 19 characters for 20 columns
+  {
+    const ProgressReporter reporter({&out, 80, state.look()}, 30, moves, kAtOnce);
+    wait_until([&terminal] { return terminal.text().find("moves/s") != std::string::npos; });
+    state.set(true, 20);
+    wait_until([&] { return terminal.text().ends_with(narrow_line); });
+  }
+  EXPECT_TRUE(terminal.text().ends_with(narrow_line + "\r" + std::string(19, ' ') + "\r"))
+      << terminal.text();
+}
+
+#if !defined(_WIN32)
+
+// Shows a line on standard error, as the program does on a terminal, then sends the signal to
+// the whole process. Returns only if the signal did not end it.
+void signal_during_line(int signal, bool in_foreground) {
+  const std::atomic<std::int64_t> moves{123456789};
+  TerminalState state;
+  state.set(in_foreground, 80);
+  const ProgressReporter reporter({&std::cerr, 80, state.look(), true}, 30, moves, kAtOnce);
+  state.wait_for_looks(3);  // the line, when one is drawn, is shown by now
+  kill(getpid(), signal);
+  state.wait_for_looks(1000);
+}
+
+// The signals that end the program erase a line shown on standard error first, then end it by
+// the same signal. Without a line (in the background) they end it as ever, writing nothing.
+TEST(ProgressReporterDeathTest, EndingSignalsEraseTheLineFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    EXPECT_EXIT(signal_during_line(signal, true), testing::KilledBySignal(signal),
+                "^\rsearching N = 30: 1.2e8 moves, [^\r]*(\r[^\r]*)*\r {79}\r$");
+    EXPECT_EXIT(signal_during_line(signal, false), testing::KilledBySignal(signal), "^$");
+  }
+}
+
+#endif
 
 }  // namespace

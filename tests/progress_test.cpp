@@ -70,6 +70,36 @@ TEST(ProgressLine, NeverReachesTheLastColumn) {
   }
 }
 
+// The terminal narrowed after the line was drawn: the next line, the blanks that cover the
+// longer one before it, and the erasing all stay within the room there is now.
+TEST(ProgressLine, FitsATerminalNarrowedSinceItsLastDraw) {
+  std::ostringstream out;
+  const Clock::time_point start{};
+  ProgressLine line(out, 80, 36, start);
+  line.update(start + milliseconds(1000), 123456789);
+  out.str("");
+  line.fit(20);
+  line.update(start + milliseconds(2000), 123456789);
+  EXPECT_EQ(out.str(), "\rsearching N = 36: 1");
+  out.str("");
+  line.erase();
+  EXPECT_EQ(out.str(), "\r" + std::string(19, ' ') + "\r");
+}
+
+// The program went to the background: the line it drew is the shell's screen now.
+TEST(ProgressLine, AForgottenLineIsNeitherErasedNorCovered) {
+  std::ostringstream out;
+  const Clock::time_point start{};
+  ProgressLine line(out, 80, 34, start);
+  line.update(start + milliseconds(1000), 123456789);
+  out.str("");
+  line.forget();
+  line.erase();
+  EXPECT_EQ(out.str(), "");
+  line.update(start + milliseconds(1100), 123456789);  // at once, not a quarter second later
+  EXPECT_EQ(out.str(), "\rsearching N = 34: 1.2e8 moves, 0:01, 0 moves/s");
+}
+
 TEST(ProgressLine, ShortCountsAndClockTimes) {
   EXPECT_EQ(short_count(0), "0");
   EXPECT_EQ(short_count(99999), "99999");

@@ -1,9 +1,13 @@
 #include "support/run_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +46,42 @@ void redirect(const char* path, int flags, int target) {
   close(fd);
 }
 
+// Writes the input into the pipe as the feed says while the process runs, and closes it when
+// the input is all written or the process stops reading. Returns the process's wait status.
+int feed_until_exit(pid_t pid, int pipe_end, const std::string& input, Feed feed) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::size_t at = 0;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (pipe_end >= 0) close(pipe_end);
+      return status;
+    }
+    if (feed == Feed::late_nonblocking_pipe && Clock::now() - start < std::chrono::seconds(1)) {
+      poll(nullptr, 0, 50);
+      continue;
+    }
+    pollfd writable{pipe_end, POLLOUT, 0};  // once the end is closed (-1), only a pause
+    if (poll(&writable, 1, 50) <= 0) continue;
+    const ssize_t written = write(pipe_end, input.data() + at, input.size() - at);
+    if (written < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      close(pipe_end);  // the program no longer reads
+      pipe_end = -1;
+      continue;
+    }
+    at += static_cast<std::size_t>(written);
+    if (at < input.size()) continue;
+    if (feed == Feed::endless_pipe) {
+      at = 0;
+    } else {
+      close(pipe_end);
+      pipe_end = -1;
+    }
+  }
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
@@ -54,19 +94,43 @@ ProcessResult run_process(const std::vector<std::string>& command, const std::st
   argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment;
 
+  const bool piped = options.stdin_path == nullptr && options.feed != Feed::file;
+  int pipe_ends[2] = {-1, -1};
+  if (piped) {
+    // A write to a pipe the program has closed fails here instead of ending the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (pipe(pipe_ends) != 0) return {};
+    fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+    if (options.feed == Feed::late_nonblocking_pipe) fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+  }
+
   const pid_t pid = fork();
   if (pid == 0) {
-    redirect(in_file.path().c_str(), O_RDONLY, STDIN_FILENO);
+    if (piped) {
+      if (dup2(pipe_ends[0], STDIN_FILENO) < 0) _exit(127);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    } else {
+      redirect(options.stdin_path != nullptr ? options.stdin_path : in_file.path().c_str(),
+               O_RDONLY, STDIN_FILENO);
+    }
     redirect(options.stdout_path != nullptr ? options.stdout_path : out_file.path().c_str(),
              O_WRONLY | O_TRUNC, STDOUT_FILENO);
     redirect(err_file.path().c_str(), O_WRONLY | O_TRUNC, STDERR_FILENO);
+    for (const int fd : options.closed) close(fd);
     for (std::string& setting : environment) putenv(setting.data());
+    std::signal(SIGPIPE, SIG_DFL);   // as a shell would start it
     alarm(options.timeout_seconds);  // survives exec: a hung program is ended by SIGALRM
     execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (piped) {
+    close(pipe_ends[0]);
+    status = feed_until_exit(pid, pipe_ends[1], input, options.feed);
+  } else {
+    waitpid(pid, &status, 0);
+  }
 
   ProcessResult result;
   result.out = out_file.read();

@@ -10,10 +10,20 @@ struct ProcessResult {
   int signal = 0;        // the signal that ended it, if one did
 };
 
+// How the input reaches the program's standard input.
+enum class Feed {
+  file,                   // a file that holds it
+  endless_pipe,           // a pipe that gives it again and again, as `yes` does
+  late_nonblocking_pipe,  // a pipe, non-blocking at the program's end, that gives it after a second
+};
+
 struct RunOptions {
-  const char* stdout_path = nullptr;     // receives standard output instead (say /dev/full)
-  unsigned timeout_seconds = 120;        // a process still running then is killed (SIGALRM)
-  std::vector<std::string> environment;  // NAME=value settings added to the test's own
+  const char* stdout_path = nullptr;  // receives standard output instead (say /dev/full)
+  const char* stdin_path = nullptr;   // gives standard input instead of the input (say a folder)
+  Feed feed = Feed::file;             // how the input comes, when no stdin_path is given
+  std::vector<int> closed = {};       // descriptors the program starts without (0, 1)
+  unsigned timeout_seconds = 120;     // a process still running then is killed (SIGALRM)
+  std::vector<std::string> environment = {};  // NAME=value settings added to the test's own
 };
 
 // Runs command (its first word found on PATH when it has no slash), with the input on its

@@ -1,0 +1,68 @@
+// The dialogue with output that fails: it stops at the first flush that finds the output lost,
+// before it reads on or searches again. The search's progress count, set to -1 beforehand, shows
+// whether any search ran.
+#include "prompt_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "search_state.h"
+#include "support/expected_text.h"
+
+namespace {
+
+// A device that takes so many characters and then fails, as a disk that fills up.
+class FillingDevice : public std::streambuf {
+ public:
+  explicit FillingDevice(std::size_t capacity) : left_(capacity) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (left_ == 0) return traits_type::eof();
+    --left_;
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::size_t left_;
+};
+
+TEST(PromptLoop, LostOutputStopsTheRunBeforeTheNextReadOrSearch) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> argv;
+    std::string input;
+    std::size_t capacity;
+    bool searched;
+    std::string unread;
+  };
+  const std::size_t up_to_the_search = banner_and_prompt().size() + explanation_lines().size();
+  const Case cases[] = {
+      {"keyboard, nothing written", {"queens"}, "32\n32\n", 0, false, "32\n32\n"},
+      {"argument, nothing written", {"queens", "32"}, "", 0, false, ""},
+      {"keyboard, the report lost", {"queens"}, "8\n32\n", up_to_the_search, true, "\n32\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    search_progress.store(-1);
+    FillingDevice device(c.capacity);
+    std::ostream out(&device);
+    std::istringstream in(c.input);
+    std::ostringstream err;
+    const int status =
+        run_prompt_loop(static_cast<int>(c.argv.size()), c.argv.data(), {in, out, err});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(search_progress.load() != -1, c.searched);
+    std::string unread;
+    in.clear();
+    std::getline(in, unread, '\0');
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(err.str(), "");  // main says it once, for every way output is lost
+  }
+}
+
+}  // namespace
