@@ -155,8 +155,22 @@ struct StreamCase {
   int expected_status;
 };
 
-std::string read_failure(int error) {
-  return std::string("queens: could not read standard input: ") + std::strerror(error) + "\n";
+const std::string kReadFailureStart = "queens: could not read standard input: ";
+
+std::string read_failure(int error) { return kReadFailureStart + std::strerror(error) + "\n"; }
+
+// After a failed read the reason is the C library's own words: glibc's, as here, or for a
+// Windows build the Windows runtime's, of which only one line with some reason is asked.
+void expect_error_line(const std::string& actual, const std::string& expected) {
+  const std::string line_end = as_written("\n");
+  if (line_end == "\n" || !expected.starts_with(kReadFailureStart)) {
+    EXPECT_EQ(actual, as_written(expected));
+    return;
+  }
+  EXPECT_TRUE(actual.starts_with(kReadFailureStart) && actual.ends_with(line_end) &&
+              actual.size() > kReadFailureStart.size() + line_end.size() &&
+              actual.find('\n') == actual.size() - 1)
+      << actual;
 }
 
 const std::string kLost = "queens: could not write to standard output\n";
@@ -208,7 +222,7 @@ TEST(EndToEnd, FailedAndWaitingStreams) {
     const ProcessResult result = run_program(c.args, c.input, c.options);
     const std::string expected = as_written(c.expected_output);
     EXPECT_EQ(result.out, expected) << first_difference(result.out, expected);
-    EXPECT_EQ(result.err, as_written(c.expected_error));
+    expect_error_line(result.err, c.expected_error);
     EXPECT_EQ(result.exit_status, c.expected_status);
   }
 }

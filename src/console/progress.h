@@ -6,7 +6,7 @@
 #include <string>
 
 // The one line of progress shown on a terminal during a long search, such as
-// "searching N = 36: 3.4e11 moves, 0:05, 6.9e10 moves/s". It appears once the search has run
+// "searching N = 36: 4.4e11 moves, 0:06, 7.1e10 moves/s". It appears once the search has run
 // for a second, is rewritten in place at most four times a second, never reaches the last
 // column of the terminal it is drawn on (so it never wraps), and is erased without a trace.
 // The clock is passed in, so the timing can be tested without waiting.
