@@ -20,7 +20,8 @@ class ProgressLine {
   // Shows the moves counted so far, when it is time to.
   void update(Clock::time_point now, std::int64_t moves);
 
-  // Whether it is time to show the line: update is due and draw.
+  // update in two steps, for a caller that must act just before the line is drawn: whether it
+  // is time to draw, and the drawing.
   bool due(Clock::time_point now) const;
   void draw(Clock::time_point now, std::int64_t moves);
 
@@ -34,7 +35,7 @@ class ProgressLine {
   void erase();
 
   // Writes nothing, and no longer counts a line as shown: what it drew is no longer where the
-  // cursor is (the terminal went to another job), and the next draw starts afresh.
+  // cursor is (the program went to the background), and the next draw starts afresh.
   void forget();
 
  private:

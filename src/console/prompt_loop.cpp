@@ -42,7 +42,7 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
       if (!flushed(out)) return kFailureStatus;
       const KeyboardRead read = read_keyboard(console.in, console.why_input_stopped);
       if (!read.number) {
-        out << "\n";  // ends the prompt's line; the input has nothing more to give
+        out << "\n";  // ends the prompt's line; the input has nothing more to give, or fails
         if (read.error == 0) return 0;
         console.err << kInputFailureStart << std::strerror(read.error) << kInputFailureEnd
                     << std::flush;

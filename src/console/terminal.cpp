@@ -30,12 +30,15 @@ bool look_at_console(TerminalView& view) {
 ProgressTarget progress_target_on_standard_error() {
   TerminalView view;
   if (!look_at_console(view)) return {};
-  const auto look = [] {
+  ProgressTarget target;
+  target.stream = &std::cerr;
+  target.look = [] {
     TerminalView now;
     look_at_console(now);
     return now;
   };
-  return {&std::cerr, view.width, look, true};
+  target.erase_on_signals = true;
+  return target;
 }
 
 #else
@@ -58,7 +61,11 @@ ProgressTarget progress_target_on_standard_error() {
   if (isatty(STDERR_FILENO) == 0) return {};
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) return {};
-  return {&std::cerr, look_at_standard_error().width, look_at_standard_error, true};
+  ProgressTarget target;
+  target.stream = &std::cerr;
+  target.look = look_at_standard_error;
+  target.erase_on_signals = true;
+  return target;
 }
 
 #endif

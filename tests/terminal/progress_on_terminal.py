@@ -172,7 +172,7 @@ def plain_keyboard(program):
                            text=True).stdout
     prompt = "(to Exit, type 3 or less): "
     typed = plain.replace(prompt, prompt + N + "\n", 1)
-    return [line.rstrip() for line in typed.split("\n")]
+    return [line.rstrip() for line in typed.split("\n")[:-1]]
 
 
 def main(program):
@@ -197,12 +197,8 @@ def main(program):
     checks.append((not seen, "progress was shown on a dumb terminal"))
 
     pane, seen = narrowed_before_line(program)
-    joined = [line.rstrip() for line in pane.split("\n")]
-    joined = joined[: joined.index(DONE)]
-    narrowed = [line for line in plain_keyboard(program) if line]
     checks.append((seen, "no progress line was shown on the narrowed terminal"))
-    checks.append(("searching" not in pane and "moves," not in pane
-                   and [line for line in joined if line] == narrowed,
+    checks.append((shown_lines(pane) == plain_keyboard(program),
                    "on the narrowed terminal, the terminal shows:\n" + pane))
 
     plain_long = subprocess.run([program, LONG_N], capture_output=True, check=True,
