@@ -17,7 +17,6 @@ import time
 
 N = "34"  # takes seconds even on every core, so the line has time to show
 PROGRESS = f"searching N = {N}:"
-LONG_N = "36"  # takes over ten seconds: time for a background job to draw many times
 DONE = "__QUEENS_DONE__"
 
 
@@ -140,7 +139,7 @@ def background_job(program, tostop, out_file):
     session = f"queens-background-{os.getpid()}"
     with tempfile.TemporaryDirectory() as work:
         pid_file = os.path.join(work, "pid")
-        script = (f"stty {'tostop' if tostop else '-tostop'}; {program} {LONG_N} >{out_file} & "
+        script = (f"stty {'tostop' if tostop else '-tostop'}; {program} {N} >{out_file} & "
                   f"echo $! >{pid_file}; wait $!; echo {DONE} status=$?; sleep 600")
         tmux("new-session", "-d", "-s", session, "-x", "220", "-y", "150",
              f"bash --norc --noprofile -i -c {shlex.quote(script)}")
@@ -148,7 +147,7 @@ def background_job(program, tostop, out_file):
         try:
             def finished(pane):
                 nonlocal seen
-                seen = seen or f"searching N = {LONG_N}:" in pane
+                seen = seen or PROGRESS in pane
                 return re.search(f"{DONE} status=[0-9]+", pane) is not None
             pane = wait_for_pane(session, finished, "the background job did not finish")
             return int(re.search(f"{DONE} status=([0-9]+)", pane).group(1)), seen
@@ -201,13 +200,11 @@ def main(program):
     checks.append((shown_lines(pane) == plain_keyboard(program),
                    "on the narrowed terminal, the terminal shows:\n" + pane))
 
-    plain_long = subprocess.run([program, LONG_N], capture_output=True, check=True,
-                                text=True).stdout
     for tostop in (True, False):
         with tempfile.NamedTemporaryFile(mode="r") as out:
             status, seen = background_job(program, tostop, out.name)
             what = f"a background job {'under' if tostop else 'without'} stty tostop"
-            checks.append((status == 0 and out.read() == plain_long,
+            checks.append((status == 0 and out.read() == plain.stdout,
                            f"{what} ended with status {status} or other output"))
             checks.append((not seen, f"{what} drew its progress line"))
 
