@@ -174,7 +174,6 @@ void signal_during_line(int signal, bool in_foreground) {
 // The signals that end the program erase a line shown on standard error first, then end it by
 // the same signal. Without a line (in the background) they end it as ever, writing nothing.
 TEST(ProgressReporterDeathTest, EndingSignalsEraseTheLineFirst) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     EXPECT_EXIT(signal_during_line(signal, true), testing::KilledBySignal(signal),
