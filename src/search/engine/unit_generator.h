@@ -36,7 +36,7 @@ class UnitGenerator {
 
  private:
   Mask mask_;
-  std::int32_t n_;
+  [[maybe_unused]] std::int32_t n_;  // read by the checks of debug builds only
   std::int32_t unit_row_;
   std::int32_t depth_ = 0;
   std::int64_t visits_ = 0;
