@@ -50,6 +50,8 @@ class Stacks {
   int capacity() const { return static_cast<int>(stride_) - kLanes; }
   std::array<int, kGroups>& tops() { return tops_; }
 
+  void clear() { tops_.fill(0); }
+
   void push(int group, Mask columns, Mask rising, Mask falling, Mask open) {
     Mask* const at = entries(group) + tops_[group];
     at[kColumns * stride()] = columns;
@@ -238,7 +240,10 @@ std::optional<LaneCount> count_in_avx2_lanes(std::int32_t n, std::span<const Uni
   // One column outside the board at least, for the last-row test.
   assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);
-  Stacks stacks;
+  // Kept from call to call: a batch fills the stacks with its units, and fresh storage of that
+  // size for every batch would cost more than counting the smaller ones.
+  thread_local Stacks stacks;
+  stacks.clear();
   // Units are dealt out in turn, so that the groups get about the same work.
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
