@@ -26,7 +26,7 @@ constexpr int kLanes = 4;
 // Groups with stacks of their own, stepped in turn: each step waits on its group's previous
 // step all the way through, from the stack's top to the stores it loads back, so the other
 // groups fill the time.
-constexpr int kGroups = 4;
+constexpr int kGroups = 6;
 
 // The nodes waiting to be visited, one stack per group and one array per field, so that the
 // four entries at a stack's top load as one vector. Below each bottom lie kLanes sentinels:
