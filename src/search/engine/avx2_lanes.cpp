@@ -38,9 +38,6 @@ class Stacks {
   enum Field { kColumns, kRising, kFalling, kOpen, kFields };
 
   Stacks() { grow(); }
-  // The entries point into the stacks' own storage: a copy would write into the original.
-  Stacks(const Stacks&) = delete;
-  Stacks& operator=(const Stacks&) = delete;
 
   // A group's columns; every other field lies a whole number of strides further.
   Mask* entries(int group) {
@@ -195,11 +192,11 @@ QUEENS_AVX2_TARGET inline unsigned lanes_where(__m256i all_or_none) {
 
 enum class Rounds { kWorking, kDone, kSolution, kFull };
 
-// Steps every group a given number of rounds, or until they are done, meet a solution or need
-// more room. The tops and the entries are copied into locals, which no call crosses, so that
-// they stay in registers.
+// Steps every group until the rounds left run out, or until they are done, meet a solution or
+// need more room. The tops and the entries are copied into locals, which no call crosses, so
+// that they stay in registers.
 [[gnu::noinline]] QUEENS_AVX2_TARGET Rounds run_rounds(Stacks& stacks, std::int64_t& visits,
-                                                       std::uint32_t rounds) {
+                                                       std::uint32_t& rounds_left) {
   std::array<Mask*, kGroups> entries;
   for (int group = 0; group < kGroups; ++group) entries[group] = stacks.entries(group);
   std::array<int, kGroups> tops = stacks.tops();
@@ -208,7 +205,8 @@ enum class Rounds { kWorking, kDone, kSolution, kFull };
   __m256i solutions = _mm256_setzero_si256();
   std::int64_t made = 0;
   Rounds outcome = Rounds::kWorking;
-  for (std::uint32_t round = 0; round < rounds; ++round) {
+  std::uint32_t rounds = rounds_left;
+  for (; rounds > 0; --rounds) {
     if (*std::max_element(tops.begin(), tops.end()) > room) [[unlikely]] {
       outcome = Rounds::kFull;
       break;
@@ -230,6 +228,7 @@ enum class Rounds { kWorking, kDone, kSolution, kFull };
   }
   stacks.tops() = tops;
   visits += made;
+  rounds_left = rounds;
   return outcome;
 }
 
@@ -254,9 +253,9 @@ std::optional<LaneCount> count_in_avx2_lanes(std::int32_t n, std::span<const Uni
   }
 
   LaneCount count;
-  std::uint32_t rounds = kRoundsPerCheck;
+  std::uint32_t rounds_left = kRoundsPerCheck;
   for (;;) {
-    const Rounds outcome = run_rounds(stacks, count.visits, rounds);
+    const Rounds outcome = run_rounds(stacks, count.visits, rounds_left);
     if (outcome == Rounds::kSolution) {
       count.has_solution = true;
       return count;
@@ -267,6 +266,7 @@ std::optional<LaneCount> count_in_avx2_lanes(std::int32_t n, std::span<const Uni
       continue;
     }
     if (called_off()) return std::nullopt;
+    rounds_left = kRoundsPerCheck;
   }
 }
 
