@@ -144,12 +144,14 @@ QUEENS_AVX2_TARGET inline unsigned lanes_where(__m256i all_or_none) {
   Mask* const rising_at = entries + kRising * stride;
   Mask* const falling_at = entries + kFalling * stride;
   Mask* const open_at = entries + kOpen * stride;
-  const int taken = top - kLanes;
-  const int bottom = std::max(taken, 0);
-  const __m256i columns = load(columns_at + taken);
-  const __m256i rising = load(rising_at + taken);
-  const __m256i falling = load(falling_at + taken);
-  const __m256i open = load(open_at + taken);
+  // The lowest entry taken, a sentinel when below the bottom; the entries put back start at the
+  // lowest one that is not.
+  const int first = top - kLanes;
+  const int bottom = std::max(first, 0);
+  const __m256i columns = load(columns_at + first);
+  const __m256i rising = load(rising_at + first);
+  const __m256i falling = load(falling_at + first);
+  const __m256i open = load(open_at + first);
 
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_cmpeq_epi64(zero, zero);
