@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
-# Runs the program for each N from 32 to 50 with a time limit, and lists the move count and
-# time of each N that finished, and the peak memory of every run.
-# Usage: bench/sweep.sh [build folder] [seconds per N]
+# Runs the program for each N from 32 to 50 with a time limit (10 minutes each up to 43, then
+# 3 minutes), each on a pseudo-terminal so that its progress line is drawn and the last one
+# kept, and prints README's table: moves, time, row visits per second (moves / (N + 1) over
+# the time) and peak memory of each N; for an N that did not finish, how far it got: the moves
+# counted and the position on its last progress line. Start it on an otherwise idle machine:
+# about 45 minutes, 141 at worst.
+# Usage: bench/sweep.sh [build folder] [first N] [last N]
 set -uo pipefail
 build=${1:-build}
-limit=${2:-180}
-memory=$(mktemp)
-trap 'rm -f "$memory"' EXIT
-echo "| N | moves | time (s) | peak memory (MB) |"
-echo "|---|---|---|---|"
-for n in $(seq 32 50); do
+first=${2:-32}
+last=${3:-50}
+program=$(realpath "$build/queens")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "| N | moves | time (s) | row visits/s | peak memory (MB) |"
+echo "|---|---|---|---|---|"
+for n in $(seq "$first" "$last"); do
+  limit=$([ "$n" -le 43 ] && echo 600 || echo 180)
   start=$(date +%s.%N)
-  output=$(/usr/bin/time -f '%M' -o "$memory" timeout "$limit" "$build/queens" "$n")
-  status=$?
+  # The program's standard output goes to a file; only its standard error, the progress line,
+  # reaches the terminal that script records.
+  script -qec "/usr/bin/time -f %M -o $work/memory timeout $limit $program $n >$work/out" \
+    "$work/terminal" >/dev/null 2>&1
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
-  megabytes=$(echo "scale=1; $(tail -n 1 "$memory") / 1024" | bc)
-  if [ "$status" -eq 0 ]; then
-    moves=$(echo "$output" | sed -n 's/^The number of moves is //p')
-    printf '| %d | %s | %.1f | %s |\n' "$n" "$moves" "$seconds" "$megabytes"
+  megabytes=$(echo "scale=1; $(grep -E '^[0-9]+$' "$work/memory" | tail -n 1) / 1024" | bc)
+  moves=$(sed -n 's/^The number of moves is //p' "$work/out")
+  if [ -n "$moves" ]; then
+    rate=$(echo "$moves / ($n + 1) / $seconds" | bc -l)
+    printf '| %d | %s | %.1f | %.2e | %s |\n' "$n" "$moves" "$seconds" "$rate" "$megabytes"
   else
-    printf '| %d | not finished within %d s | - | %s |\n' "$n" "$limit" "$megabytes"
+    # The last line drawn before the limit ended the run.
+    shown=$(tr '\r' '\n' <"$work/terminal" | grep 'searching N =' | tail -n 1 |
+      sed 's/^ *//; s/ *$//')
+    printf '| %d | not finished within %d s; last shown: `%s` | - | - | %s |\n' \
+      "$n" "$limit" "${shown:-nothing}" "$megabytes"
   fi
 done

@@ -5,6 +5,7 @@
 # - asan: again under AddressSanitizer and UndefinedBehaviorSanitizer, with asserts on;
 # - tsan: the tests that start threads, under ThreadSanitizer;
 # - fuzz: each fuzz target for 30 s;
+# - libcxx: every test of a build with clang and LLVM's libc++ (GoogleTest built from source);
 # - windows, arm64: the cross builds, their unit tests under Wine and QEMU;
 # then the native end-to-end driver against the Windows build (Wine), the ARM build (QEMU), and
 # the native build on a plain x86-64 processor and on one with AVX2 but no AVX-512 (QEMU).
@@ -15,7 +16,7 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 bash scripts/install-test-deps.sh
 
-for preset in release asan tsan fuzz windows arm64; do
+for preset in release asan tsan fuzz libcxx windows arm64; do
   echo "== $preset"
   cmake --workflow --preset "$preset"
 done

@@ -12,7 +12,11 @@ namespace {
 
 // Five batches; 2 and 4 hold a solution, so the sum is that of 0, 1 and 2.
 BatchOutcome batch(std::int64_t sequence) {
-  BatchOutcome outcome{100 + sequence, 10, std::nullopt, {}};
+  BatchOutcome outcome;
+  outcome.visits = 100 + sequence;
+  outcome.units = 10;
+  outcome.last.row = 1;
+  outcome.last.columns[0] = static_cast<std::int8_t>(sequence);
   if (sequence == 2 || sequence == 4) {
     outcome.solution = OrderedUnit{};
     outcome.solution->visits_before = sequence;
@@ -28,9 +32,12 @@ TEST(BatchSum, ALaterSolutionWaitsForTheBatchesBeforeIt) {
   sum.add(2, batch(2));
   EXPECT_FALSE(sum.done());
   EXPECT_EQ(sum.visits(), 0);
+  EXPECT_FALSE(sum.latest_unit());
   sum.add(0, batch(0));
   EXPECT_FALSE(sum.done());
   EXPECT_EQ(sum.visits(), 100);
+  ASSERT_TRUE(sum.latest_unit());
+  EXPECT_EQ(sum.latest_unit()->columns[0], 0);
   sum.add(1, batch(1));
   EXPECT_TRUE(sum.done());
   EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);

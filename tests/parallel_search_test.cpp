@@ -68,11 +68,24 @@ TEST(ParallelSearch, ThreadsTheSystemRefusesChangeNothing) {
   }
 }
 
-TEST(ParallelSearch, TheProgressCountNeverPassesTheFinalCount) {
-  for (int n = 4; n <= 30; ++n) {
+// What a search publishes while it runs stays behind its answer: the count below the final
+// count, and the position (the first rows of the latest unit added up) before the solution in
+// search order.
+TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
+  for (int n = 4; n <= 31; ++n) {
+    SCOPED_TRACE("N = " + std::to_string(n));
     std::atomic<std::int64_t> progress{0};
-    const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress});
-    EXPECT_LE(progress.load(), moves_of(n, result)) << "N = " << n;
+    SearchPosition position;
+    const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress, &position});
+    EXPECT_LE(progress.load(), moves_of(n, result));
+    const std::vector<std::int32_t> at = position.columns();
+    const std::vector<std::int32_t> answer(result.columns.begin(),
+                                           result.columns.begin() + static_cast<long>(at.size()));
+    EXPECT_LE(at, answer);
+    // Long enough to add up a batch before the answer.
+    if (n >= 28) {
+      EXPECT_FALSE(at.empty());
+    }
   }
 }
 

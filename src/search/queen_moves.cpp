@@ -10,6 +10,7 @@ void start_afresh() {
   queens_placed = 0;
   move_count = 0;
   search_progress.store(0, std::memory_order_relaxed);
+  search_position.clear();
 }
 
 void place_queen(Placement placement) {

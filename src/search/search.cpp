@@ -18,8 +18,8 @@ bool solve_queens(std::int32_t n) {
   // boards below 4 are too small to be worth more.
   if (trace_enabled || n < kMinBoardSize) return solve_row_by_row(n);
 
-  const SearchResult result =
-      find_first_solution(n, {usable_processors(), search_kernel, &search_progress});
+  const SearchResult result = find_first_solution(
+      n, {usable_processors(), search_kernel, &search_progress, &search_position});
   // Every board from 4 up has a solution. Should the engine ever say otherwise, no board is
   // better than a wrong one.
   if (!result.found) {

@@ -10,3 +10,4 @@ std::int64_t move_count = 0;
 bool trace_enabled = true;
 Kernel search_kernel = fastest_kernel();
 std::atomic<std::int64_t> search_progress{0};
+SearchPosition search_position;

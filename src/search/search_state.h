@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel.h"
+#include "search_position.h"
 
 // Queens on the board, which is also the 0-based row being filled.
 extern std::int32_t queens_placed;
@@ -21,3 +22,6 @@ extern Kernel search_kernel;
 // Moves counted so far by the search under way (a lower bound), for a progress display on
 // another thread.
 extern std::atomic<std::int64_t> search_progress;
+
+// Where the search under way stands, for the same display.
+extern SearchPosition search_position;

@@ -27,12 +27,18 @@ std::optional<BatchCount> count_one_by_one(std::int32_t n, std::span<const Unit>
 }  // namespace
 
 std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, Kernel kernel,
-                                      const CalledOff& called_off) {
+                                      const CalledOff& called_off,
+                                      const std::function<void()>& found_solution) {
   assert(kernel_runs_here(kernel));
-  if (!counts_in_lanes(kernel)) return count_one_by_one(n, units, called_off);
+  if (!counts_in_lanes(kernel)) {
+    std::optional<BatchCount> batch = count_one_by_one(n, units, called_off);
+    if (batch && batch->solution_unit && found_solution) found_solution();
+    return batch;
+  }
   const std::optional<LaneCount> whole = count_in_lanes(kernel, n, units, called_off);
   if (!whole) return std::nullopt;
   if (!whole->has_solution) return BatchCount{whole->visits, std::nullopt, {}};
+  if (found_solution) found_solution();
 
   // Halve the run that holds the first solution until it is one unit: a first half without a
   // solution counts whole, and the solution lies in the second.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -17,7 +18,9 @@ struct BatchCount {
 
 // Counts the row visits below a run of units in search order, up to the first solution among
 // them, with the given kernel, which must run here. A vector kernel counts whole subtrees, and
-// the ordered kernel walks only the unit that holds the first solution. Returns nothing when
-// called_off() answers true.
+// the ordered kernel walks only the unit that holds the first solution. found_solution, when
+// given, is called as soon as the run is known to hold a solution, before that solution is
+// pinned down. Returns nothing when called_off() answers true.
 std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, Kernel kernel,
-                                      const CalledOff& called_off);
+                                      const CalledOff& called_off,
+                                      const std::function<void()>& found_solution = {});

@@ -10,6 +10,7 @@ void BatchSum::add(std::int64_t sequence, BatchOutcome outcome) {
     BatchOutcome& next = waiting_.begin()->second;
     visits_ += next.visits;
     units_ += next.units;
+    latest_unit_ = next.last;
     if (next.solution) {
       solution_ = std::move(next);
       done_ = true;

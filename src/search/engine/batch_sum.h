@@ -12,7 +12,9 @@ struct BatchOutcome {
   std::int64_t visits = 0;  // below its units, up to its first solution, or all of them
   std::size_t units = 0;
   std::optional<OrderedUnit> solution;  // its first unit whose subtree holds a solution
-  Columns columns{};                    // of that solution, from the units' row on
+  Columns columns{};                    // of that solution, from that unit's row on
+  OrderedUnit last;                     // its last unit, to show where the search stands
+  std::int32_t unit_row = 0;            // the unit row it was made with
 };
 
 // Adds up batches strictly in search order, whatever order they arrive in, and stops at the
@@ -31,6 +33,8 @@ class BatchSum {
   bool done() const { return done_; }
   std::int64_t visits() const { return visits_; }  // of the batches added up so far
   std::size_t units() const { return units_; }
+  // The last unit of the latest batch added up, if any.
+  const std::optional<OrderedUnit>& latest_unit() const { return latest_unit_; }
   // The batch whose solution ended the sum, if one did.
   const std::optional<BatchOutcome>& solution() const { return solution_; }
 
@@ -41,5 +45,6 @@ class BatchSum {
   std::int64_t visits_ = 0;
   std::size_t units_ = 0;
   std::optional<BatchOutcome> solution_;
+  std::optional<OrderedUnit> latest_unit_;
   bool done_ = false;
 };

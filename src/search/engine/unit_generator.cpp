@@ -3,10 +3,16 @@
 #include <cassert>
 
 UnitGenerator::UnitGenerator(std::int32_t n, std::int32_t unit_row)
-    : mask_(board_mask(n)), unit_row_(unit_row) {
-  assert(n >= 2 && n <= kMaxEngineBoard);
-  assert(unit_row >= 1 && unit_row < n);
+    : mask_(board_mask(n)), n_(n), unit_row_(unit_row) {
+  assert(n >= 3 && n <= kMaxEngineBoard);
+  set_unit_row(unit_row);
   open_[0] = mask_;
+}
+
+void UnitGenerator::set_unit_row(std::int32_t unit_row) {
+  // A unit's children must be row visits above the last row's, which the kernels count apart.
+  assert(unit_row >= 1 && unit_row <= n_ - 2);
+  unit_row_ = unit_row;
 }
 
 bool UnitGenerator::next(OrderedUnit& out) {
@@ -23,8 +29,11 @@ bool UnitGenerator::next(OrderedUnit& out) {
     const Mask child_open = open_columns(child, mask_);
     ++visits_;
     if (child_open == 0) continue;  // a dead end: counted, and nothing below it
-    if (depth_ + 1 == unit_row_) {
+    // Below the unit row only while the row has just moved up: the walk then finishes the
+    // subtree it is in with deeper units before it climbs back to the new row.
+    if (depth_ + 1 >= unit_row_) {
       out.unit = {child, child_open};
+      out.row = depth_ + 1;
       out.visits_before = visits_;
       out.columns = columns_;
       return true;

@@ -1,0 +1,58 @@
+// Units cut the tree at any rows, moved at any time, and still cover it exactly once, in
+// search order: the count up to the first solution, and the solution, come out the same.
+#include "unit_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ordered_kernel.h"
+
+namespace {
+
+struct UpToTheFirstSolution {
+  std::int64_t visits = 0;  // above and below the units
+  std::vector<std::int32_t> columns;
+};
+
+// Hands out every unit, moving the unit row by the schedule after each one, and counts below
+// each with the ordered kernel up to the first solution.
+UpToTheFirstSolution walk(std::int32_t n, const std::vector<std::int32_t>& rows) {
+  UnitGenerator generator(n, rows[0]);
+  OrderedUnit unit;
+  std::int64_t below = 0;
+  for (std::size_t i = 1; generator.next(unit); ++i) {
+    std::vector<SubtreeCount> count(1);
+    Columns columns{};
+    count_in_order(n, std::span(&unit.unit, 1), count, columns, [] { return false; });
+    below += count[0].visits;
+    if (count[0].has_solution) {
+      UpToTheFirstSolution result{unit.visits_before + below, {}};
+      for (std::int32_t row = 0; row < n; ++row) {
+        result.columns.push_back(row < unit.row ? unit.columns[row] : columns[row]);
+      }
+      return result;
+    }
+    generator.set_unit_row(rows[i % rows.size()]);
+  }
+  return {};
+}
+
+TEST(UnitGenerator, AnyRowsAtAnyTimeGiveTheSameCountAndSolution) {
+  for (const std::int32_t n : {6, 8, 13, 16, 20}) {
+    SCOPED_TRACE("N = " + std::to_string(n));
+    const UpToTheFirstSolution fixed = walk(n, {n / 2});
+    ASSERT_EQ(fixed.columns.size(), static_cast<std::size_t>(n));
+    // Up and down by one, jumps to the top and the bottom, and a row held for a while.
+    for (const std::vector<std::int32_t>& rows :
+         {std::vector<std::int32_t>{1, 2, 3, n - 2, n - 3}, std::vector<std::int32_t>{n - 2, 1},
+          std::vector<std::int32_t>{2, 2, 2, 3, 3, 3, 2, 1, 1}}) {
+      const UpToTheFirstSolution moving = walk(n, rows);
+      EXPECT_EQ(moving.visits, fixed.visits);
+      EXPECT_EQ(moving.columns, fixed.columns);
+    }
+  }
+}
+
+}  // namespace
