@@ -14,8 +14,9 @@ namespace {
 
 int all_threads() { return usable_processors(); }
 
-SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* progress = nullptr) {
-  return find_first_solution(n, {threads, fastest_kernel(), progress});
+SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* progress = nullptr,
+                    Kernel kernel = fastest_kernel()) {
+  return find_first_solution(n, {threads, kernel, progress});
 }
 
 // Row visits that end in a backtrack: all but the n - 1 on the way to the solution.
@@ -46,20 +47,26 @@ void PlainBitmask(benchmark::State& state) {
 }
 
 // The engine publishes its count as the program's search does, whether anyone reads it or not.
-void Engine(benchmark::State& state, int threads, bool live_reader = false) {
+void Engine(benchmark::State& state, int threads, bool live_reader = false,
+            Kernel kernel = fastest_kernel()) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::ostringstream progress_text;
   SearchResult result;
   for (auto _ : state) {
     // The reader is the one a terminal gets: a thread that reads the count and draws the line.
     const ProgressReporter reader(ProgressTarget{live_reader ? &progress_text : nullptr, 80}, n);
-    result = search(n, threads, &search_progress);
+    result = search(n, threads, &search_progress, kernel);
     benchmark::DoNotOptimize(result);
   }
   report(state, n, result.visits, moves_of(n, result));
 }
 
 void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
+// The kernel a processor with AVX2 but without AVX-512 gets, chosen as the program chooses it
+// under QUEENS_MAX_ISA=avx2.
+void EngineOneThreadAvx2(benchmark::State& state) {
+  Engine(state, 1, false, fastest_kernel(VectorCap::kAvx2));
+}
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
 void EngineAllThreadsLiveReader(benchmark::State& state) { Engine(state, all_threads(), true); }
 
@@ -78,6 +85,13 @@ BENCHMARK(PlainBitmask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(EngineOneThread)
+    ->Arg(28)
+    ->Arg(30)
+    ->Arg(31)
+    ->Arg(34)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(EngineOneThreadAvx2)
     ->Arg(28)
     ->Arg(30)
     ->Arg(31)

@@ -20,7 +20,12 @@ def main(path):
 
     print("| N | moves | engine | time (ms) | backtrack steps/s | speed-up |")
     print("|---|---|---|---|---|---|")
-    for (n, engine), run in sorted(times.items(), key=lambda item: item[0][0]):
+    # Rows in the order of the engines as listed, whatever order the runs were interleaved in.
+    order = ["StepByStep", "PlainBitmask", "EngineOneThread", "EngineOneThreadAvx2",
+             "EngineAllThreads"]
+    rank = {engine: place for place, engine in enumerate(order)}
+    for (n, engine), run in sorted(times.items(),
+                                   key=lambda item: (item[0][0], rank.get(item[0][1], len(order)))):
         reference = "StepByStep" if (n, "StepByStep") in times else "PlainBitmask"
         ratio = times[(n, reference)]["real_time"] / run["real_time"]
         print(f"| {n} | {int(run['moves'])} | {engine} | {run['real_time']:.3f} | "

@@ -5,6 +5,7 @@
 
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/kernels.h"
@@ -45,6 +46,30 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
       EXPECT_EQ(clean.visits, before);
       EXPECT_TRUE(count(kernel, c.n, units, 0, ordered.solution + 1).has_solution);
       EXPECT_TRUE(count(kernel, c.n, units, ordered.solution, ordered.solution + 1).has_solution);
+    }
+  }
+}
+
+// A kernel may keep its stacks from one call to the next in a thread; in a new thread they
+// start at their smallest, and these few units' walks outgrow them on the way down.
+TEST(Lanes, CountFromANewThread) {
+  struct Case {
+    int n;
+    int row;
+  };
+  for (const Kernel kernel : lane_kernels_that_run_here()) {
+    SCOPED_TRACE(kernel_name(kernel));
+    for (const Case c : {Case{8, 2}, Case{12, 4}}) {
+      SCOPED_TRACE("N = " + std::to_string(c.n));
+      const std::vector<Unit> units = units_in_order(c.n, c.row, 100);
+      const OrderedCounts ordered = count_one_by_one(c.n, units);
+      ASSERT_GT(ordered.solution, 0U);  // units without a solution come first
+      const std::int64_t before =
+          std::accumulate(ordered.visits.begin(), ordered.visits.end() - 1, std::int64_t{0});
+      LaneCount clean;
+      std::thread([&] { clean = count(kernel, c.n, units, 0, ordered.solution); }).join();
+      EXPECT_FALSE(clean.has_solution);
+      EXPECT_EQ(clean.visits, before);
     }
   }
 }

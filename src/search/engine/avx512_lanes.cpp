@@ -17,14 +17,13 @@
 #include <cassert>
 #include <vector>
 
-#define QUEENS_LANES_TARGET \
-  __attribute__((target("avx512f,avx512vl,avx512dq,avx512vpopcntdq,bmi,bmi2,popcnt")))
+#define QUEENS_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,bmi,bmi2,popcnt")))
 
 bool avx512_lanes_run_here() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vpopcntdq") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 
 namespace {
@@ -89,7 +88,7 @@ struct Lanes {
   __m512i rising;
   __m512i falling;
   __m512i open;
-  __m512i visits;  // the open columns of the nodes this group has put on its stack
+  __m512i visits;  // the steps each lane has worked, one visit each
   __mmask8 solutions;
 };
 
@@ -103,11 +102,11 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
 
 // One step of a group of lanes with its own stack. Invariants:
 // - every node in a lane or on the stack stands above the last row, and its open columns
-//   still to visit are its `open`; each open column is a row visit of the child placed there,
-//   and all of a node's were counted as visits when the node was put on the stack;
+//   still to visit are its `open`; each open column is a row visit of the child placed there;
 // - a lane with no open column left takes the top node of the stack, when there is one;
-// - each lane with an open column visits its lowest one: a child with an open column goes on
-//   the stack, unless it stands on the last row, where an open column completes a board.
+// - each lane with an open column visits its lowest one, and counts that one visit: a child
+//   with an open column goes on the stack, unless it stands on the last row, where an open
+//   column completes a board.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row
 // search over whole subtrees. Returns the lanes that worked.
 [[gnu::always_inline]] QUEENS_LANES_TARGET inline __mmask8 step(Lanes& lanes,
@@ -136,10 +135,12 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   // only squares of the board can be open.
   const __m512i open = _mm512_ternarylogic_epi64(columns, rising, falling, 0x01);
   const __mmask8 live = _mm512_mask_test_epi64_mask(working, open, open);
-  // Every column outside the board is set, so a child with n - 1 queens, which stands on the
-  // last row, has exactly 63 of the 64 bits set.
+  // c - -1 = c + 1 sets the lowest clear bit of c and clears the set bits below it, so
+  // c | (c + 1) is all ones exactly when c has at most one clear bit. Every column outside the
+  // board is set, so that is a child with n - 1 queens, which stands on the last row.
+  const __m512i ones = _mm512_set1_epi64(-1);
   const __mmask8 last_row =
-      _mm512_cmpeq_epi64_mask(_mm512_popcnt_epi64(columns), _mm512_set1_epi64(63));
+      _mm512_cmpeq_epi64_mask(_mm512_or_si512(columns, _mm512_sub_epi64(columns, ones)), ones);
   lanes.solutions |= live & last_row;
   const auto pushed = static_cast<__mmask8>(live & ~last_row);
 
@@ -148,8 +149,7 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   put(pending.field(kFalling) + top, pushed, falling);
   put(pending.field(kOpen) + top, pushed, open);
   pending.set_top(top + std::popcount(static_cast<unsigned>(pushed)));
-  lanes.visits =
-      _mm512_mask_add_epi64(lanes.visits, pushed, lanes.visits, _mm512_popcnt_epi64(open));
+  lanes.visits = _mm512_mask_sub_epi64(lanes.visits, working, lanes.visits, ones);
   return working;
 }
 
@@ -198,7 +198,6 @@ QUEENS_LANES_TARGET std::optional<LaneCount> count_in_avx512_lanes(std::int32_t 
     const Unit& unit = units[i];
     if (unit.open == 0) continue;
     assert(std::popcount(unit.node.columns) < n - 1);  // the unit stands above the last row
-    count.visits += std::popcount(unit.open);
     stacks[i % kGroups].push(unit.node.columns | outside, unit.node.rising, unit.node.falling,
                              unit.open);
   }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "avx2_lanes.h"
 #include "avx512_lanes.h"
 
 namespace {
@@ -15,6 +16,8 @@ VectorCap cap_needed(Kernel kernel) {
       return VectorCap::kNone;
     case Kernel::kAvx512Lanes:
       return VectorCap::kAvx512;
+    case Kernel::kAvx2Lanes:
+      return VectorCap::kAvx2;
   }
   return VectorCap::kAny;
 }
@@ -50,6 +53,8 @@ bool kernel_runs_here(Kernel kernel) {
       return true;
     case Kernel::kAvx512Lanes:
       return avx512_lanes_run_here();
+    case Kernel::kAvx2Lanes:
+      return avx2_lanes_run_here();
   }
   return false;
 }
@@ -58,7 +63,7 @@ bool counts_in_lanes(Kernel kernel) { return kernel != Kernel::kOrdered; }
 
 Kernel fastest_kernel(VectorCap cap) {
   // Fastest first.
-  for (const Kernel kernel : {Kernel::kAvx512Lanes}) {
+  for (const Kernel kernel : {Kernel::kAvx512Lanes, Kernel::kAvx2Lanes}) {
     if (within(cap_needed(kernel), cap) && kernel_runs_here(kernel)) return kernel;
   }
   return Kernel::kOrdered;
@@ -82,6 +87,8 @@ const char* kernel_name(Kernel kernel) {
       return "ordered";
     case Kernel::kAvx512Lanes:
       return "avx512";
+    case Kernel::kAvx2Lanes:
+      return "avx2";
   }
   return "?";
 }

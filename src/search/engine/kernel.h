@@ -8,9 +8,11 @@
 enum class Kernel {
   kOrdered,      // one node at a time, in search order; runs everywhere
   kAvx512Lanes,  // whole subtrees in eight 64-bit lanes at once
+  kAvx2Lanes,    // whole subtrees in four 64-bit lanes at once
 };
 
-inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes};
+inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes,
+                                         Kernel::kAvx2Lanes};
 
 // The widest vector instructions the engine may use, as a user may cap them.
 enum class VectorCap { kNone, kAvx2, kAvx512, kNeon, kAny };

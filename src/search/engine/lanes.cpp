@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "avx2_lanes.h"
 #include "avx512_lanes.h"
 
 std::optional<LaneCount> count_in_lanes(Kernel kernel, std::int32_t n, std::span<const Unit> units,
@@ -11,6 +12,8 @@ std::optional<LaneCount> count_in_lanes(Kernel kernel, std::int32_t n, std::span
   switch (kernel) {
     case Kernel::kAvx512Lanes:
       return count_in_avx512_lanes(n, units, called_off);
+    case Kernel::kAvx2Lanes:
+      return count_in_avx2_lanes(n, units, called_off);
     case Kernel::kOrdered:
       break;
   }
