@@ -20,8 +20,9 @@ for n in $(seq "$first" "$last"); do
   limit=$([ "$n" -le 43 ] && echo 600 || echo 180)
   start=$(date +%s.%N)
   # The program's standard output goes to a file; only its standard error, the progress line,
-  # reaches the terminal that script records.
-  script -qec "/usr/bin/time -f %M -o $work/memory timeout $limit $program $n >$work/out" \
+  # reaches the terminal that script records, made wide enough to show the position in full.
+  # timeout stays in the terminal's foreground job, where the program draws its line.
+  script -qec "stty cols 250; /usr/bin/time -f %M -o $work/memory timeout --foreground $limit $program $n >$work/out" \
     "$work/terminal" >/dev/null 2>&1
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
   megabytes=$(echo "scale=1; $(grep -E '^[0-9]+$' "$work/memory" | tail -n 1) / 1024" | bc)

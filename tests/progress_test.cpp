@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,33 @@ TEST(ProgressLine, AForgottenLineIsNeitherErasedNorCovered) {
   EXPECT_EQ(out.str(), "");
   line.update(start + milliseconds(1100), 123456789);  // at once, not a quarter second later
   EXPECT_EQ(out.str(), "\rsearching N = 34: 1.2e8 moves, 0:01, 0 moves/s");
+}
+
+TEST(ProgressLine, ShowsWhereTheSearchStandsAsFarAsTheTerminalAllows) {
+  const std::string base = "searching N = 44: 2.0e6 moves, 0:01, 2.0e6 moves/s";
+  const std::vector<std::int32_t> position = {0, 2, 4, 1, 3, 8, 10, 12, 14, 5, 7, 18};
+  struct Case {
+    int width;
+    std::vector<std::int32_t> position;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {83, position, base + ", at 1 3 5 2 4 9 11 13 15 6 8 19"},  // all of it, to the last column
+      {82, position, base + ", at 1 3 5 2 4 9 11 13 15 6 ..."},
+      {61, position, base + ", at 1 ..."},
+      {60, position, base},  // not one column fits with the mark of more
+      {80, {}, base},        // nothing added up yet
+      {80, {49}, base + ", at 50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width));
+    std::ostringstream out;
+    const Clock::time_point start{};
+    ProgressLine line(out, c.width, 44, start);
+    line.update(start + milliseconds(1000), 2000000, c.position);
+    EXPECT_EQ(out.str(), "\r" + c.expected);
+    EXPECT_LT(c.expected.size(), static_cast<std::size_t>(c.width));
+  }
 }
 
 TEST(ProgressLine, ShortCountsAndClockTimes) {

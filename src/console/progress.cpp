@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
 constexpr auto kRewriteEvery = std::chrono::milliseconds(250);
+constexpr std::string_view kMore = " ...";
 
 }  // namespace
 
@@ -48,7 +50,8 @@ void ProgressLine::fit(int terminal_width) {
   room_ = terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0;
 }
 
-std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const {
+std::string ProgressLine::text(Clock::time_point now, std::int64_t moves,
+                               const std::vector<std::int32_t>& position) const {
   const std::chrono::duration<double> since_last = now - last_shown_;
   const double rate =
       since_last.count() > 0 ? static_cast<double>(moves - last_moves_) / since_last.count() : 0;
@@ -59,12 +62,29 @@ std::string ProgressLine::text(Clock::time_point now, std::int64_t moves) const 
   line += ", ";
   line += short_count(rate);
   line += " moves/s";
+  // As many columns as fit, 1-based like every coordinate the program shows: all of them, or
+  // as many as fit with " ..." after them, or none.
+  const std::string before = ", at";
+  std::string all = before;
+  for (const std::int32_t column : position) all += " " + std::to_string(column + 1);
+  if (!position.empty() && line.size() + all.size() <= room_) {
+    line += all;
+  } else {
+    std::string at = before;
+    for (const std::int32_t column : position) {
+      const std::string next = " " + std::to_string(column + 1);
+      if (line.size() + at.size() + next.size() + kMore.size() > room_) break;
+      at += next;
+    }
+    if (at.size() > before.size()) line += at + std::string(kMore);
+  }
   if (line.size() > room_) line.resize(room_);
   return line;
 }
 
-void ProgressLine::update(Clock::time_point now, std::int64_t moves) {
-  if (due(now)) draw(now, moves);
+void ProgressLine::update(Clock::time_point now, std::int64_t moves,
+                          const std::vector<std::int32_t>& position) {
+  if (due(now)) draw(now, moves, position);
 }
 
 bool ProgressLine::due(Clock::time_point now) const {
@@ -72,8 +92,9 @@ bool ProgressLine::due(Clock::time_point now) const {
   return !shown_ || now - last_shown_ >= kRewriteEvery;
 }
 
-void ProgressLine::draw(Clock::time_point now, std::int64_t moves) {
-  const std::string line = text(now, moves);
+void ProgressLine::draw(Clock::time_point now, std::int64_t moves,
+                        const std::vector<std::int32_t>& position) {
+  const std::string line = text(now, moves, position);
   // Blanks cover what a longer line before left behind, up to the room there is now: a line
   // drawn on a wider terminal has been cut or wrapped by it already.
   const std::size_t covered = std::min(shown_length_, room_);

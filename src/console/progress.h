@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The one line of progress shown on a terminal during a long search, such as
-// "searching N = 36: 4.4e11 moves, 0:06, 7.1e10 moves/s". It appears once the search has run
+// "searching N = 44: 6.1e13 moves, 12:03, 8.4e10 moves/s, at 1 3 5 2 4 9 11 13 15 6 8 19 ...",
+// where the columns after "at" are those of the first rows of the latest part of the tree
+// counted in search order, as many as fit. It appears once the search has run
 // for a second, is rewritten in place at most four times a second, never reaches the last
 // column of the terminal it is drawn on (so it never wraps), and is erased without a trace.
 // The clock is passed in, so the timing can be tested without waiting.
@@ -17,13 +20,16 @@ class ProgressLine {
   ProgressLine(std::ostream& out, int terminal_width, std::int32_t n, Clock::time_point start,
                Clock::duration first_shown = std::chrono::seconds(1));
 
-  // Shows the moves counted so far, when it is time to.
-  void update(Clock::time_point now, std::int64_t moves);
+  // Shows the moves counted so far, and where the search stands (columns of the first rows,
+  // counted from 0), when it is time to.
+  void update(Clock::time_point now, std::int64_t moves,
+              const std::vector<std::int32_t>& position = {});
 
   // update in two steps, for a caller that must act just before the line is drawn: whether it
   // is time to draw, and the drawing.
   bool due(Clock::time_point now) const;
-  void draw(Clock::time_point now, std::int64_t moves);
+  void draw(Clock::time_point now, std::int64_t moves,
+            const std::vector<std::int32_t>& position = {});
 
   // Fits the next draw and the erasing to a terminal now this wide.
   void fit(int terminal_width);
@@ -39,7 +45,8 @@ class ProgressLine {
   void forget();
 
  private:
-  std::string text(Clock::time_point now, std::int64_t moves) const;
+  std::string text(Clock::time_point now, std::int64_t moves,
+                   const std::vector<std::int32_t>& position) const;
 
   std::ostream& out_;
   std::size_t room_ = 0;  // the most characters the line may hold

@@ -4,13 +4,14 @@
 
 ProgressReporter::ProgressReporter(const ProgressTarget& target, std::int32_t n,
                                    const std::atomic<std::int64_t>& moves,
-                                   const ProgressTiming& timing,
-                                   const ThreadStarter& start_thread) {
+                                   const ProgressTiming& timing, const ThreadStarter& start_thread,
+                                   const SearchPosition& position) {
   if (target.stream == nullptr) return;
   // Blocked here before the line's thread starts, so that it and the search's threads inherit
   // the mask; the line's thread unblocks them for itself.
   if (target.erase_on_signals) signals_left_.emplace();
-  watcher_ = start_thread([this, target, n, &moves, timing] { watch(target, n, moves, timing); });
+  watcher_ = start_thread(
+      [this, target, n, &moves, &position, timing] { watch(target, n, moves, position, timing); });
   if (!watcher_) signals_left_.reset();
 }
 
@@ -26,7 +27,8 @@ ProgressReporter::~ProgressReporter() {
 }
 
 void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
-                             const std::atomic<std::int64_t>& moves, ProgressTiming timing) {
+                             const std::atomic<std::int64_t>& moves, const SearchPosition& position,
+                             ProgressTiming timing) {
   ProgressLine line(*target.stream, target.width, n, ProgressLine::Clock::now(),
                     timing.first_shown);
   SignalErasure erasure(target.erase_on_signals);
@@ -46,7 +48,8 @@ void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
     if (!line.due(now)) continue;
     // Armed before the first draw, so that no signal finds a line it does not know of.
     erasure.arm(line.room());
-    erasure.write([&] { line.draw(now, moves.load(std::memory_order_relaxed)); });
+    const std::vector<std::int32_t> at = position.columns();
+    erasure.write([&] { line.draw(now, moves.load(std::memory_order_relaxed), at); });
   }
   const TerminalView terminal = look();
   if (terminal.in_foreground) {
