@@ -28,6 +28,8 @@ void report(benchmark::State& state, std::int32_t n, std::int64_t visits, std::i
   state.counters["moves"] = static_cast<double>(moves);
   state.counters["steps_per_s"] =
       benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["visits_per_s"] = benchmark::Counter(
+      static_cast<double>(visits), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void StepByStep(benchmark::State& state) {
@@ -124,6 +126,18 @@ BENCHMARK(EngineAllThreadsLiveReader)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly()
+    ->UseRealTime();
+
+// The rate across board sizes: row visits per second with all threads should hold as the
+// board, and the tree's shape with it, changes.
+BENCHMARK(EngineAllThreads)
+    ->Name("RateAcrossBoards")
+    ->Arg(34)
+    ->Arg(36)
+    ->Arg(38)
+    ->Arg(41)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Turns the benchmark's JSON output into the README's tables: times and ratios of the engines,
-and the cost of a live reader of the search's count."""
+the cost of a live reader of the search's count, and the rate across board sizes."""
 import json
 import sys
 
@@ -9,7 +9,9 @@ def main(path):
     with open(path) as file:
         runs = json.load(file)["benchmarks"]
     pair = ("NoReader", "LiveReader")
-    speed = [run for run in runs if not run["name"].startswith(pair)]
+    across = [run for run in runs if run["name"].startswith("RateAcrossBoards")]
+    speed = [run for run in runs
+             if not run["name"].startswith(pair) and run not in across]
     reader = {run["name"].split("/")[0]: run for run in runs
               if run["name"].startswith(pair) and run.get("aggregate_name") == "median"}
 
@@ -39,6 +41,17 @@ def main(path):
         print("|---|---|---|---|")
         n = without["name"].split("/")[1]
         print(f"| {n} | {without['real_time']:.1f} | {live['real_time']:.1f} | {change:+.2f} % |")
+
+    if across:
+        rates = {int(run["name"].split("/")[1]): run for run in across}
+        print()
+        print("| N | moves | time (ms), all threads | row visits/s | against N = 36 |")
+        print("|---|---|---|---|---|")
+        for n, run in sorted(rates.items()):
+            against = (f"{run['visits_per_s'] / rates[36]['visits_per_s']:.2f}"
+                       if 36 in rates else "-")
+            print(f"| {n} | {int(run['moves'])} | {run['real_time']:.0f} | "
+                  f"{run['visits_per_s']:.3e} | {against} |")
 
 
 if __name__ == "__main__":
