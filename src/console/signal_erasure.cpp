@@ -27,6 +27,20 @@ constexpr std::array<char, 64> kBlanks = [] {
   return blanks;
 }();
 
+// With the platform's own unbuffered write, which a handler may call.
+void write_to_standard_error(const char* text, std::size_t length);
+
+// Blanks the columns the line may cover and leaves the cursor where it began.
+void blank_the_line() {
+  write_to_standard_error("\r", 1);
+  for (std::size_t left = erase_columns.load(); left > 0;) {
+    const std::size_t piece = std::min(left, kBlanks.size());
+    write_to_standard_error(kBlanks.data(), piece);
+    left -= piece;
+  }
+  write_to_standard_error("\r", 1);
+}
+
 }  // namespace
 
 #if defined(_WIN32)
@@ -47,13 +61,7 @@ BOOL WINAPI erase_then_end(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     const std::lock_guard lock(line_mutex);
     if (!line_ended) {
-      write_to_standard_error("\r", 1);
-      for (std::size_t left = erase_columns.load(); left > 0;) {
-        const std::size_t piece = std::min(left, kBlanks.size());
-        write_to_standard_error(kBlanks.data(), piece);
-        left -= piece;
-      }
-      write_to_standard_error("\r", 1);
+      blank_the_line();
       line_ended = true;
     }
   }
@@ -129,13 +137,7 @@ extern "C" void erase_then_end(int signal) {
   // Moved to the background since the line was drawn: the line is not where the cursor is, and
   // a write could stop the process (SIGTTOU).
   if (in_foreground_of_standard_error()) {
-    write_to_standard_error("\r", 1);
-    for (std::size_t left = erase_columns.load(); left > 0;) {
-      const std::size_t piece = std::min(left, kBlanks.size());
-      write_to_standard_error(kBlanks.data(), piece);
-      left -= piece;
-    }
-    write_to_standard_error("\r", 1);
+    blank_the_line();
   }
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
