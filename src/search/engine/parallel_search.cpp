@@ -109,7 +109,7 @@ class BatchSearch {
  private:
   std::size_t batch_size() const {
     const std::size_t by_units = std::clamp(sum_.units() / kBatchShare, kFirstBatch, kLargestBatch);
-    const auto by_visits = static_cast<std::size_t>(kMostBatchVisits / mean_unit_visits_);
+    const auto by_visits = static_cast<std::size_t>(kMostBatchVisits / batch_unit_visits_);
     return std::clamp(std::min(by_units, by_visits), kSmallestBatch, kLargestBatch);
   }
 
@@ -124,11 +124,16 @@ class BatchSearch {
   void follow_unit_size(const BatchOutcome& outcome) {
     if (outcome.solution || outcome.units < kUnitsToJudgeBy) return;
     if (outcome.unit_row != generator_.unit_row()) return;
-    mean_unit_visits_ =
+    const std::int64_t mean =
         std::max<std::int64_t>(1, outcome.visits / static_cast<std::int64_t>(outcome.units));
+    // Units of one row differ from one part of the tree to the next: sized by a batch of small
+    // units alone, the next batch could hold many times the visits meant, and every batch after
+    // it would wait for it to be added up. So the figure batches are sized by falls by at most
+    // half from one batch judged to the next.
+    batch_unit_visits_ = std::max(mean, batch_unit_visits_ / 2);
     const std::int32_t row = generator_.unit_row();
-    if (mean_unit_visits_ < kFewestUnitVisits && row > 1) generator_.set_unit_row(row - 1);
-    if (mean_unit_visits_ > kMostUnitVisits && row < n_ - 2) generator_.set_unit_row(row + 1);
+    if (mean < kFewestUnitVisits && row > 1) generator_.set_unit_row(row - 1);
+    if (mean > kMostUnitVisits && row < n_ - 2) generator_.set_unit_row(row + 1);
   }
 
   void add(std::int64_t sequence, BatchOutcome outcome) {
@@ -154,7 +159,9 @@ class BatchSearch {
   std::atomic<std::int64_t>* const progress_;
   SearchPosition* const position_;
   std::int64_t next_sequence_ = 0;
-  std::int64_t mean_unit_visits_ = kFewestUnitVisits;  // of the latest batch judged
+  // Visits per unit that batches are sized by: the mean of the latest batch judged, or half
+  // the value before it when that is more.
+  std::int64_t batch_unit_visits_ = kFewestUnitVisits;
   BatchSum sum_;
   // The earliest batch known to hold a solution; later batches are called off.
   std::atomic<std::int64_t> first_solution_batch_{std::numeric_limits<std::int64_t>::max()};
