@@ -72,6 +72,11 @@ void EngineOneThreadAvx2(benchmark::State& state) {
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
 void EngineAllThreadsLiveReader(benchmark::State& state) { Engine(state, all_threads(), true); }
 
+// The boards every engine runs on beside the plain bitmask search.
+void against_plain_bitmask(benchmark::internal::Benchmark* runs) {
+  runs->Arg(28)->Arg(30)->Arg(31)->Arg(34)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 }  // namespace
 
 // Against the step-by-step search, on boards it finishes in seconds.
@@ -79,35 +84,10 @@ BENCHMARK(StepByStep)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(EngineAllThreads)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Against the plain bitmask search, on boards that take it from milliseconds to seconds.
-BENCHMARK(PlainBitmask)
-    ->Arg(28)
-    ->Arg(30)
-    ->Arg(31)
-    ->Arg(34)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(EngineOneThread)
-    ->Arg(28)
-    ->Arg(30)
-    ->Arg(31)
-    ->Arg(34)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(EngineOneThreadAvx2)
-    ->Arg(28)
-    ->Arg(30)
-    ->Arg(31)
-    ->Arg(34)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(EngineAllThreads)
-    ->Arg(28)
-    ->Arg(30)
-    ->Arg(31)
-    ->Arg(34)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(PlainBitmask)->Apply(against_plain_bitmask);
+BENCHMARK(EngineOneThread)->Apply(against_plain_bitmask);
+BENCHMARK(EngineOneThreadAvx2)->Apply(against_plain_bitmask);
+BENCHMARK(EngineAllThreads)->Apply(against_plain_bitmask)->UseRealTime();
 
 // The cost of a progress display: the same search with and without a live reader of its count.
 // Repeated, and interleaved by bench/run.sh, so that the machine's drift falls on both alike.

@@ -65,18 +65,16 @@ std::string ProgressLine::text(Clock::time_point now, std::int64_t moves,
   // As many columns as fit, 1-based like every coordinate the program shows: all of them, or
   // as many as fit with " ..." after them, or none.
   const std::string before = ", at";
-  std::string all = before;
-  for (const std::int32_t column : position) all += " " + std::to_string(column + 1);
-  if (!position.empty() && line.size() + all.size() <= room_) {
-    line += all;
-  } else {
-    std::string at = before;
-    for (const std::int32_t column : position) {
-      const std::string next = " " + std::to_string(column + 1);
-      if (line.size() + at.size() + next.size() + kMore.size() > room_) break;
-      at += next;
-    }
-    if (at.size() > before.size()) line += at + std::string(kMore);
+  std::string at = before;
+  std::size_t with_more = 0;  // the length of `at` that still leaves room for " ..."
+  for (const std::int32_t column : position) {
+    at += " " + std::to_string(column + 1);
+    if (line.size() + at.size() + kMore.size() <= room_) with_more = at.size();
+  }
+  if (!position.empty() && line.size() + at.size() <= room_) {
+    line += at;
+  } else if (with_more > 0) {
+    line += at.substr(0, with_more) + std::string(kMore);
   }
   if (line.size() > room_) line.resize(room_);
   return line;

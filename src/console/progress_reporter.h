@@ -39,8 +39,8 @@ struct ProgressTiming {
 };
 
 // While it lives, a thread of its own reads the count and the position the search publishes
-// and keeps the
-// progress line up to date; the search itself never waits for it. Its end erases the line.
+// and keeps the progress line up to date; the search itself never waits for it. Its end erases
+// the line.
 // With no target, or when the system has no thread to give, it does nothing at all. With a
 // target that erases on signals, the thread that makes it leaves the ending signals to the
 // line's thread while it lives, so it must also end it.
