@@ -30,11 +30,15 @@ check "ulimit -v 12000" "ulimit -v 12000; \"$program\" $n"
 check "ulimit -s 100000000" "ulimit -s 100000000; \"$program\" $n"
 
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  # Twenty copies at once, as user nobody, with room for 22 processes and threads in all.
+  # Twenty copies at once, as user nobody, with room for 22 processes and threads in all. The
+  # program is copied where nobody may run it: the build folder can lie inside one that only
+  # its owner may enter.
+  cp "$program" "$work/queens"
+  chmod 755 "$work/queens"
   cat >"$work/copies.sh" <<SCRIPT
 ulimit -u 22
 pids=()
-for i in \$(seq 20); do "$program" $n >"$work/copy.\$i" 2>&1 & pids+=(\$!); done
+for i in \$(seq 20); do "$work/queens" $n >"$work/copy.\$i" 2>&1 & pids+=(\$!); done
 for i in \$(seq 20); do wait \${pids[\$((i - 1))]}; echo \$? >"$work/status.\$i"; done
 SCRIPT
   setpriv --reuid=65534 --regid=65534 --clear-groups bash "$work/copies.sh"
