@@ -43,7 +43,8 @@ TEST(ParallelSearch, MoveCountsOfLargerBoards) {
   for (const Known known : {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724},
                             Known{31, 421959504}, Known{32, 2887216497}}) {
     const SearchResult result = search(known.n, 2, fastest_kernel());
-    EXPECT_EQ(moves_of(known.n, result), known.moves) << "N = " << known.n;
+    EXPECT_EQ(to_decimal(moves_of(known.n, result)), std::to_string(known.moves))
+        << "N = " << known.n;
   }
 }
 
@@ -77,7 +78,7 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
     std::atomic<std::int64_t> progress{0};
     SearchPosition position;
     const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress, &position});
-    EXPECT_LE(progress.load(), moves_of(n, result));
+    EXPECT_LE(static_cast<WideCount>(progress.load()), moves_of(n, result));
     const std::vector<std::int32_t> at = position.columns();
     const std::vector<std::int32_t> answer(result.columns.begin(),
                                            result.columns.begin() + static_cast<long>(at.size()));

@@ -15,14 +15,6 @@ inline constexpr const char* kTooSmallEnd = " is too SMALL! Let N >= 4.";
 inline constexpr const char* kTooBigMiddle = " is too BIG! Let N <= ";
 inline constexpr const char* kTooBigEnd = ".";
 
-inline constexpr const char* kHeadingEnd = "-Queens problem solution: \n";
-inline constexpr const char* kMoveLineStart = "The number of moves is ";
-inline constexpr const char* kQueenCell = "| Q ";
-inline constexpr const char* kEmptyCell = "|   ";
-inline constexpr const char* kRowEnd = "|\n";
-inline constexpr const char* kBorderPiece = "----";
-inline constexpr const char* kBorderEnd = "-";
-
 // Written to standard error, once, when standard output could not be written.
 inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";
 

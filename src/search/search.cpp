@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "board.h"
 #include "parallel_search.h"
@@ -27,7 +28,14 @@ bool solve_queens(std::int32_t n) {
               << " ended without a solution\n";
     std::exit(3);
   }
+  // 64 bits count the moves of years of this machine's search at N = 50; beyond them, no count
+  // is better than a wrong one.
+  const std::optional<std::int64_t> moves = to_int64(moves_of(n, result));
+  if (!moves) {
+    std::cerr << "queens: the number of moves for N = " << n << " is beyond 64 bits\n";
+    std::exit(2);
+  }
   for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
-  move_count = moves_of(n, result);
+  move_count = *moves;
   return true;
 }

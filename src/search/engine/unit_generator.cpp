@@ -24,7 +24,7 @@ bool UnitGenerator::next(OrderedUnit& out) {
     }
     const Mask bit = lowest_bit(open_[depth_]);
     open_[depth_] ^= bit;
-    columns_[depth_] = static_cast<std::int8_t>(column_of(bit));
+    columns_[depth_] = static_cast<Column>(column_of(bit));
     const Node child = child_of(nodes_[depth_], bit);
     const Mask child_open = open_columns(child, mask_);
     ++visits_;

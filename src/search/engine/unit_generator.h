@@ -13,7 +13,7 @@ struct OrderedUnit {
   // Row visits above the unit made before its subtree in row-by-row order, its own visit
   // included.
   std::int64_t visits_before = 0;
-  std::array<std::int8_t, kMaxEngineBoard> columns{};  // of rows 0 to row - 1
+  Columns columns{};  // of rows 0 to row - 1
 };
 
 // Walks the top rows of the search tree in row-by-row order and hands out nodes as units,
@@ -42,5 +42,5 @@ class UnitGenerator {
   std::int64_t visits_ = 0;
   std::array<Node, kMaxEngineBoard + 1> nodes_{};
   std::array<Mask, kMaxEngineBoard + 1> open_{};  // of each node on the way, still to visit
-  std::array<std::int8_t, kMaxEngineBoard> columns_{};
+  Columns columns_{};
 };
