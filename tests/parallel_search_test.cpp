@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/kernels.h"
+#include "unit_generator.h"
 
 namespace {
 
@@ -88,6 +89,44 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
       EXPECT_FALSE(at.empty());
     }
   }
+}
+
+// The search below each node of a row, added up in search order with the walk above them, is
+// the whole search: how the cluster cuts the tree into parts.
+TEST(ParallelSearch, SubtreesAddedUpInOrderAreTheWholeSearch) {
+  for (const std::int32_t n : {8, 13, 21, 27}) {
+    const SearchResult whole = search(n, 1, Kernel::kOrdered);
+    for (const std::int32_t part_row : {1, 3, n - 3}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", parts in row " + std::to_string(part_row));
+      UnitGenerator parts(n, part_row);
+      std::int64_t below = 0;
+      std::optional<SearchResult> found;
+      for (OrderedUnit part; !found && parts.next(part);) {
+        const std::optional<SearchResult> result = find_first_solution_below(
+            n, std::span(part.columns).first(static_cast<std::size_t>(part.row)),
+            {2, fastest_kernel(), nullptr});
+        ASSERT_TRUE(result);
+        below += result->visits;
+        if (result->found) {
+          found = result;
+          found->visits = part.visits_before + below;
+        }
+      }
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->visits, whole.visits);
+      EXPECT_EQ(found->columns, whole.columns);
+    }
+  }
+}
+
+TEST(ParallelSearch, ASearchCalledOffGivesNoAnswer) {
+  SearchOptions options{2, fastest_kernel(), nullptr};
+  options.called_off = [] { return true; };
+  EXPECT_FALSE(find_first_solution_below(30, {}, options));
+  int asked = 0;
+  options.called_off = [&asked] { return ++asked > 3; };
+  options.threads = 1;
+  EXPECT_FALSE(find_first_solution_below(30, {}, options));
 }
 
 }  // namespace
