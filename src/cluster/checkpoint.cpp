@@ -109,8 +109,9 @@ std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view tex
                              std::string(kVersion)};
   }
 
-  // The checksum line is the last one, and nothing follows it.
-  const std::size_t key = text.rfind("\n" + std::string(kChecksumKey));
+  // The checksum line is the last one, and nothing follows it. No other line starts with its
+  // key, so its first appearance is the one.
+  const std::size_t key = text.find("\n" + std::string(kChecksumKey));
   if (key == std::string_view::npos || key < first_end) return CheckpointProblem{"is cut short"};
   const std::string_view body = text.substr(0, key + 1);
   const std::string_view tail = text.substr(key + 1 + kChecksumKey.size());

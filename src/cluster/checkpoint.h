@@ -17,6 +17,8 @@ struct Checkpoint {
   struct Answer {
     std::vector<Column> columns;  // of rows 0 to n - 1
     WideCount moves = 0;
+
+    friend bool operator==(const Answer&, const Answer&) = default;
   };
 
   std::int32_t n = 0;

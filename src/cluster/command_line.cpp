@@ -1,6 +1,7 @@
 #include "command_line.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace {
 // The boards queens takes.
 constexpr std::int32_t kSmallestBoard = 4;
 constexpr std::int32_t kLargestBoard = 50;
+constexpr double kLongestInterval = 1e9;  // seconds, some 30 years
 
 std::optional<std::int32_t> board_size(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -37,9 +39,10 @@ std::optional<double> seconds(std::string_view text) {
     }
   }
   if (!digits) return std::nullopt;
-  const double value = std::stod(std::string(text));
-  if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
-  return value;
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (!(value > 0)) return std::nullopt;
+  // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
+  return std::min(value, kLongestInterval);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "unit_generator.h"
+
 Words part_words(const Part& part) {
   Words words{part.sequence};
   for (const Column column : part.path) words.push_back(column);
@@ -15,6 +17,7 @@ std::optional<Part> part_from(const Words& words, std::int32_t n) {
     if (words[i] < 0 || words[i] >= n) return std::nullopt;
     part.path.push_back(static_cast<Column>(words[i]));
   }
+  if (!node_of_path(n, part.path)) return std::nullopt;
   return part;
 }
 
