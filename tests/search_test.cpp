@@ -55,22 +55,22 @@ const Solved kSolved[] = {
 TEST_F(Search, FindsTheFirstSolutionAndCountsEveryMove) {
   for (const Solved& solved : kSolved) {
     SCOPED_TRACE("N = " + std::to_string(solved.n));
-    EXPECT_TRUE(solve_queens(solved.n));
+    EXPECT_EQ(solve_queens(solved.n), SolveOutcome::kSolved);
     EXPECT_EQ(move_count, solved.moves);
     expect_solution_left(solved.n, solved.columns);
   }
 }
 
 TEST_F(Search, EachSearchStartsAfreshWhateverCameBefore) {
-  ASSERT_TRUE(solve_queens(4));
+  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_TRUE(solve_queens(21));
+  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
   EXPECT_EQ(placement_stack.count(), 21);
-  ASSERT_TRUE(solve_queens(4));
+  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 30);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_TRUE(solve_queens(21));
-  ASSERT_TRUE(solve_queens(8));
+  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 981);
   expect_solution_left(8, kSolved[4].columns);
 }
@@ -91,21 +91,21 @@ TEST_F(Search, TraceStaysSilentWhenSwitchedOff) {
 TEST_F(Search, SizesWithoutASolutionLeaveNone) {
   for (const int n : {0, -1, -2147483647 - 1, 2, 3}) {
     SCOPED_TRACE("N = " + std::to_string(n));
-    ASSERT_TRUE(solve_queens(8));
-    EXPECT_FALSE(solve_queens(n));
+    ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
+    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
     EXPECT_EQ(board, Board{});
     EXPECT_EQ(placement_stack.count(), 0);
     EXPECT_EQ(queens_placed, 0);
   }
-  EXPECT_TRUE(solve_queens(1));
+  EXPECT_EQ(solve_queens(1), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 1);
   expect_solution_left(1, {1});
 }
 
 TEST_F(Search, SizesAboveTheBoardChangeNothing) {
-  ASSERT_TRUE(solve_queens(5));
+  ASSERT_EQ(solve_queens(5), SolveOutcome::kSolved);
   for (const int n : {51, 2147483647}) {
-    EXPECT_FALSE(solve_queens(n));
+    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
     EXPECT_EQ(move_count, 15);
     expect_solution_left(5, kSolved[1].columns);
   }
