@@ -62,11 +62,19 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
       const ProgressReporter reporter(console.progress, n);  // erases its line before the report
       outcome = solve_queens(n);
     }
-    // Every board from 4 up has a solution. Should the search ever say otherwise, no board is
-    // better than a wrong one.
-    if (outcome != SolveOutcome::kSolved) {
-      console.err << kInternalErrorStart << n << kInternalErrorEnd << std::flush;
-      return kStatusInternalError;
+    switch (outcome) {
+      case SolveOutcome::kSolved:
+        break;
+      case SolveOutcome::kMovesBeyond64Bits:
+        // 64 bits count years of this machine's search at N = 50; beyond them, no count is
+        // better than a wrong one.
+        console.err << kMovesBeyondStart << n << kMovesBeyondEnd << std::flush;
+        return kStatusFailure;
+      case SolveOutcome::kNoSolution:
+        // Every board from 4 up has a solution. Should the search ever say otherwise, no board
+        // is better than a wrong one.
+        console.err << kInternalErrorStart << n << kInternalErrorEnd << std::flush;
+        return kStatusInternalError;
     }
     print_solution_report(n, out);
     if (!flushed(out)) return kStatusFailure;

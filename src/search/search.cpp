@@ -1,5 +1,7 @@
 #include "search.h"
 
+#include <optional>
+
 #include "board.h"
 #include "parallel_search.h"
 #include "queen_moves.h"
@@ -26,7 +28,9 @@ SolveOutcome solve_queens(std::int32_t n) {
   const SearchResult result = find_first_solution(
       n, {usable_processors(), search_kernel, &search_progress, &search_position});
   if (!result.found) return SolveOutcome::kNoSolution;
+  const std::optional<std::int64_t> moves = to_int64(moves_of(n, result));
+  if (!moves) return SolveOutcome::kMovesBeyond64Bits;
   for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
-  move_count = moves_of(n, result);
+  move_count = *moves;
   return SolveOutcome::kSolved;
 }

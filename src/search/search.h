@@ -11,6 +11,9 @@ bool is_attacked(std::int32_t n, std::int32_t row, std::int32_t column);
 enum class SolveOutcome {
   kSolved,      // the first solution is on the board, its moves in move_count
   kNoSolution,  // nothing is on the board
+  // The first solution was found, but its move count does not fit move_count's 64 bits: nothing
+  // is on the board.
+  kMovesBeyond64Bits,
 };
 
 // Finds the first solution for n, the one whose columns from row 0 up are smallest in
