@@ -15,12 +15,12 @@ BatchOutcome batch(std::int64_t sequence) {
   BatchOutcome outcome;
   outcome.visits = 100 + sequence;
   outcome.units = 10;
-  outcome.last.row = 1;
-  outcome.last.columns[0] = static_cast<std::int8_t>(sequence);
+  outcome.last_unit.row = 1;
+  outcome.last_unit.columns[0] = static_cast<Column>(sequence);
   if (sequence == 2 || sequence == 4) {
-    outcome.solution = OrderedUnit{};
-    outcome.solution->visits_before = sequence;
-    outcome.columns[0] = static_cast<std::int32_t>(sequence);
+    outcome.solution_unit = OrderedUnit{};
+    outcome.solution_unit->visits_before = sequence;
+    outcome.solution_columns[0] = static_cast<Column>(sequence);
   }
   return outcome;
 }
@@ -42,8 +42,8 @@ TEST(BatchSum, ALaterSolutionWaitsForTheBatchesBeforeIt) {
   EXPECT_TRUE(sum.done());
   EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
   EXPECT_EQ(sum.units(), 30U);
-  ASSERT_TRUE(sum.solution());
-  EXPECT_EQ(sum.solution()->columns[0], 2);
+  ASSERT_TRUE(sum.solution_batch());
+  EXPECT_EQ(sum.solution_batch()->solution_columns[0], 2);
 }
 
 TEST(BatchSum, TheSameTotalInAnyOrderOfArrivalWithCalledOffBatchesDropped) {
@@ -58,8 +58,8 @@ TEST(BatchSum, TheSameTotalInAnyOrderOfArrivalWithCalledOffBatchesDropped) {
       }
       EXPECT_TRUE(sum.done());
       EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
-      ASSERT_TRUE(sum.solution());
-      EXPECT_EQ(sum.solution()->solution->visits_before, 2);
+      ASSERT_TRUE(sum.solution_batch());
+      EXPECT_EQ(sum.solution_batch()->solution_unit->visits_before, 2);
     }
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -72,7 +72,7 @@ TEST(BatchSum, WithoutASolutionItIsDoneOnceEveryBatchIsIn) {
   sum.add(0, batch(0));
   EXPECT_TRUE(sum.done());
   EXPECT_EQ(sum.visits(), 201);
-  EXPECT_FALSE(sum.solution());
+  EXPECT_FALSE(sum.solution_batch());
 
   BatchSum empty;
   empty.close(0);

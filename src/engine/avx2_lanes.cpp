@@ -35,11 +35,11 @@ constexpr int kGroups = 6;
 // column.
 class Stacks {
  public:
-  enum Field { kColumns, kRising, kFalling, kOpen, kFields };
+  enum Field { kOccupied, kRising, kFalling, kOpen, kFields };
 
   Stacks() { grow(); }
 
-  // A group's columns; every other field lies a whole number of strides further.
+  // A group's occupied columns; every other field lies a whole number of strides further.
   Mask* entries(int group) {
     return storage_.data() + static_cast<std::size_t>(group) * kFields * stride_ + kLanes;
   }
@@ -49,9 +49,9 @@ class Stacks {
 
   void clear() { tops_.fill(0); }
 
-  void push(int group, Mask columns, Mask rising, Mask falling, Mask open) {
+  void push(int group, Mask occupied, Mask rising, Mask falling, Mask open) {
     Mask* const at = entries(group) + tops_[group];
-    at[kColumns * stride()] = columns;
+    at[kOccupied * stride()] = occupied;
     at[kRising * stride()] = rising;
     at[kFalling * stride()] = falling;
     at[kOpen * stride()] = open;
@@ -77,7 +77,7 @@ class Stacks {
       for (int field = 0; field < kFields; ++field) {
         Mask* const to = storage.data() + (group * kFields + field) * wider;
         if (stride_ == 0) {
-          std::fill_n(to, kLanes, field == kColumns ? ~Mask{0} : Mask{0});
+          std::fill_n(to, kLanes, field == kOccupied ? ~Mask{0} : Mask{0});
         } else {
           std::copy_n(entries(group) + field * stride() - kLanes, kLanes + tops_[group], to);
         }
@@ -140,7 +140,7 @@ QUEENS_AVX2_TARGET inline unsigned lanes_where(__m256i all_or_none) {
 [[gnu::always_inline]] QUEENS_AVX2_TARGET inline int step(Mask* entries, std::ptrdiff_t stride,
                                                           int& top, __m256i& solutions) {
   using enum Stacks::Field;
-  Mask* const columns_at = entries + kColumns * stride;
+  Mask* const occupied_at = entries + kOccupied * stride;
   Mask* const rising_at = entries + kRising * stride;
   Mask* const falling_at = entries + kFalling * stride;
   Mask* const open_at = entries + kOpen * stride;
@@ -148,7 +148,7 @@ QUEENS_AVX2_TARGET inline unsigned lanes_where(__m256i all_or_none) {
   // lowest one that is not.
   const int first = top - kLanes;
   const int bottom = std::max(first, 0);
-  const __m256i columns = load(columns_at + first);
+  const __m256i occupied = load(occupied_at + first);
   const __m256i rising = load(rising_at + first);
   const __m256i falling = load(falling_at + first);
   const __m256i open = load(open_at + first);
@@ -158,32 +158,32 @@ QUEENS_AVX2_TARGET inline unsigned lanes_where(__m256i all_or_none) {
   // open & -open keeps the lowest open column alone (two's complement).
   const __m256i bit = _mm256_and_si256(open, _mm256_sub_epi64(zero, open));
   const __m256i rest = _mm256_xor_si256(open, bit);
-  const __m256i child_columns = _mm256_or_si256(columns, bit);
+  const __m256i child_occupied = _mm256_or_si256(occupied, bit);
   const __m256i child_rising = _mm256_slli_epi64(_mm256_or_si256(rising, bit), 1);
   const __m256i child_falling = _mm256_srli_epi64(_mm256_or_si256(falling, bit), 1);
-  // The columns outside the board are set in child_columns, so only squares of the board can
+  // The columns outside the board are set in child_occupied, so only squares of the board can
   // be open.
   const __m256i child_open = _mm256_andnot_si256(
-      _mm256_or_si256(child_columns, _mm256_or_si256(child_rising, child_falling)), ones);
+      _mm256_or_si256(child_occupied, _mm256_or_si256(child_rising, child_falling)), ones);
   const __m256i closed = _mm256_cmpeq_epi64(child_open, zero);
   // c - -1 = c + 1 sets the lowest clear bit of c and clears the set bits below it, so
   // c | (c + 1) is all ones exactly when c has at most one clear bit. With the columns outside
   // the board set, that is a child with n - 1 queens (a sentinel's child has none clear, and
   // nothing open).
   const __m256i last_row = _mm256_cmpeq_epi64(
-      _mm256_or_si256(child_columns, _mm256_sub_epi64(child_columns, ones)), ones);
+      _mm256_or_si256(child_occupied, _mm256_sub_epi64(child_occupied, ones)), ones);
   solutions = _mm256_or_si256(solutions, _mm256_andnot_si256(closed, last_row));
 
   const unsigned kept = lanes_where(_mm256_cmpeq_epi64(rest, zero)) ^ 0xF;
   const unsigned pushed = lanes_where(_mm256_or_si256(closed, last_row)) ^ 0xF;
   const __m256i parents = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kGathers[kept]));
-  put(columns_at + bottom, parents, columns);
+  put(occupied_at + bottom, parents, occupied);
   put(rising_at + bottom, parents, rising);
   put(falling_at + bottom, parents, falling);
   put(open_at + bottom, parents, rest);
   const int middle = bottom + std::popcount(kept);
   const __m256i children = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kGathers[pushed]));
-  put(columns_at + middle, children, child_columns);
+  put(occupied_at + middle, children, child_occupied);
   put(rising_at + middle, children, child_rising);
   put(falling_at + middle, children, child_falling);
   put(open_at + middle, children, child_open);
@@ -249,8 +249,8 @@ std::optional<LaneCount> count_in_avx2_lanes(std::int32_t n, std::span<const Uni
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
     if (unit.open == 0) continue;
-    assert(std::popcount(unit.node.columns) < n - 1);  // the unit stands above the last row
-    stacks.push(static_cast<int>(i % kGroups), unit.node.columns | outside, unit.node.rising,
+    assert(std::popcount(unit.node.occupied) < n - 1);  // the unit stands above the last row
+    stacks.push(static_cast<int>(i % kGroups), unit.node.occupied | outside, unit.node.rising,
                 unit.node.falling, unit.open);
   }
 

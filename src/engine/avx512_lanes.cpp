@@ -39,7 +39,7 @@ constexpr int kGroups = 3;
 // and a step writes all eight lanes' children there, of which only the live ones count.
 class PendingStack {
  public:
-  enum Field { kColumns, kRising, kFalling, kOpen, kFields };
+  enum Field { kOccupied, kRising, kFalling, kOpen, kFields };
 
   PendingStack() { grow(); }
   // The fields point into the stack's own storage: a copy would write into the original.
@@ -55,8 +55,8 @@ class PendingStack {
       grow();
   }
 
-  void push(Mask columns, Mask rising, Mask falling, Mask open) {
-    fields_[kColumns][top_] = columns;
+  void push(Mask occupied, Mask rising, Mask falling, Mask open) {
+    fields_[kOccupied][top_] = occupied;
     fields_[kRising][top_] = rising;
     fields_[kFalling][top_] = falling;
     fields_[kOpen][top_] = open;
@@ -84,7 +84,7 @@ class PendingStack {
 
 // One lane per node being worked on: the node and its open columns not yet visited.
 struct Lanes {
-  __m512i columns;  // with the columns outside the board set, so they are never open
+  __m512i occupied;  // with the columns outside the board set, so they are never open
   __m512i rising;
   __m512i falling;
   __m512i open;
@@ -118,7 +118,7 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   // The lowest idle lanes take the top entries, which stand first in the vector loaded.
   const auto takers = static_cast<__mmask8>(_pdep_u32((1U << taken) - 1, idle));
   const int top = pending.top() - static_cast<int>(taken);
-  lanes.columns = take(lanes.columns, takers, pending.field(kColumns) + top);
+  lanes.occupied = take(lanes.occupied, takers, pending.field(kOccupied) + top);
   lanes.rising = take(lanes.rising, takers, pending.field(kRising) + top);
   lanes.falling = take(lanes.falling, takers, pending.field(kFalling) + top);
   lanes.open = take(lanes.open, takers, pending.field(kOpen) + top);
@@ -128,23 +128,23 @@ QUEENS_LANES_TARGET inline void put(Mask* entries, __mmask8 pushed, __m512i lane
   const __m512i zero = _mm512_setzero_si512();
   const __m512i bit = _mm512_and_si512(lanes.open, _mm512_sub_epi64(zero, lanes.open));
   lanes.open = _mm512_xor_si512(lanes.open, bit);
-  const __m512i columns = _mm512_or_si512(lanes.columns, bit);
+  const __m512i occupied = _mm512_or_si512(lanes.occupied, bit);
   const __m512i rising = _mm512_slli_epi64(_mm512_or_si512(lanes.rising, bit), 1);
   const __m512i falling = _mm512_srli_epi64(_mm512_or_si512(lanes.falling, bit), 1);
-  // ~(columns | rising | falling): the columns outside the board are set in `columns`, so
+  // ~(occupied | rising | falling): the columns outside the board are set in `occupied`, so
   // only squares of the board can be open.
-  const __m512i open = _mm512_ternarylogic_epi64(columns, rising, falling, 0x01);
+  const __m512i open = _mm512_ternarylogic_epi64(occupied, rising, falling, 0x01);
   const __mmask8 live = _mm512_mask_test_epi64_mask(working, open, open);
   // c - -1 = c + 1 sets the lowest clear bit of c and clears the set bits below it, so
   // c | (c + 1) is all ones exactly when c has at most one clear bit. Every column outside the
   // board is set, so that is a child with n - 1 queens, which stands on the last row.
   const __m512i ones = _mm512_set1_epi64(-1);
   const __mmask8 last_row =
-      _mm512_cmpeq_epi64_mask(_mm512_or_si512(columns, _mm512_sub_epi64(columns, ones)), ones);
+      _mm512_cmpeq_epi64_mask(_mm512_or_si512(occupied, _mm512_sub_epi64(occupied, ones)), ones);
   lanes.solutions |= live & last_row;
   const auto pushed = static_cast<__mmask8>(live & ~last_row);
 
-  put(pending.field(kColumns) + top, pushed, columns);
+  put(pending.field(kOccupied) + top, pushed, occupied);
   put(pending.field(kRising) + top, pushed, rising);
   put(pending.field(kFalling) + top, pushed, falling);
   put(pending.field(kOpen) + top, pushed, open);
@@ -197,8 +197,8 @@ QUEENS_LANES_TARGET std::optional<LaneCount> count_in_avx512_lanes(std::int32_t 
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
     if (unit.open == 0) continue;
-    assert(std::popcount(unit.node.columns) < n - 1);  // the unit stands above the last row
-    stacks[i % kGroups].push(unit.node.columns | outside, unit.node.rising, unit.node.falling,
+    assert(std::popcount(unit.node.occupied) < n - 1);  // the unit stands above the last row
+    stacks[i % kGroups].push(unit.node.occupied | outside, unit.node.rising, unit.node.falling,
                              unit.open);
   }
 

@@ -13,7 +13,7 @@ std::optional<BatchCount> count_one_by_one(std::int32_t n, std::span<const Unit>
                                            const CalledOff& called_off) {
   std::vector<SubtreeCount> counts(units.size());
   BatchCount batch;
-  if (!count_in_order(n, units, counts, batch.columns, called_off)) return std::nullopt;
+  if (!count_in_order(n, units, counts, batch.solution_columns, called_off)) return std::nullopt;
   for (std::size_t i = 0; i < units.size(); ++i) {
     batch.visits += counts[i].visits;
     if (counts[i].has_solution) {
@@ -62,6 +62,6 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
   assert(last->solution_unit.has_value());  // the lanes found a solution in this unit
   batch.visits += last->visits;
   batch.solution_unit = begin;
-  batch.columns = last->columns;
+  batch.solution_columns = last->solution_columns;
   return batch;
 }

@@ -10,9 +10,9 @@ void BatchSum::add(std::int64_t sequence, BatchOutcome outcome) {
     BatchOutcome& next = waiting_.begin()->second;
     visits_ += next.visits;
     units_ += next.units;
-    latest_unit_ = next.last;
-    if (next.solution) {
-      solution_ = std::move(next);
+    latest_unit_ = next.last_unit;
+    if (next.solution_unit) {
+      solution_batch_ = std::move(next);
       done_ = true;
     }
     waiting_.erase(waiting_.begin());

@@ -19,7 +19,7 @@ constexpr int kStreams = 4;
 // an entry never waits for a wider store to drain.
 struct Stream {
   // Entry i: a node and its open columns not visited yet (never none).
-  std::array<Mask, kStackRoom> columns;
+  std::array<Mask, kStackRoom> occupied;
   std::array<Mask, kStackRoom> rising;
   std::array<Mask, kStackRoom> falling;
   std::array<Mask, kStackRoom> open;
@@ -34,7 +34,7 @@ struct Stream {
 };
 
 void set_bottom(Stream& stream, const Node& node, Mask open) {
-  stream.columns[0] = node.columns;
+  stream.occupied[0] = node.occupied;
   stream.rising[0] = node.rising;
   stream.falling[0] = node.falling;
   stream.open[0] = open;
@@ -120,13 +120,13 @@ void park(Stream& stream) {
       // next to nothing, and a lone working stream then runs at the speed of one.
       if (stream.unit < 0) continue;
       const int top = stream.size - 1;
-      const Node parent = {stream.columns[top], stream.rising[top], stream.falling[top]};
+      const Node parent = {stream.occupied[top], stream.rising[top], stream.falling[top]};
       const Mask open = stream.open[top];
       const Mask bit = lowest_bit(open);
       const Mask rest = open ^ bit;
       const Node child = child_of(parent, bit);
       const Mask child_open = open_columns(child, mask);
-      const int child_row = std::popcount(child.columns);
+      const int child_row = std::popcount(child.occupied);
       ++stream.visits;
       stream.path[child_row - 1] = column_of(bit);
       // 0 - 1 is all ones and 0 - 0 is none: child_open is kept on the last row only.
@@ -135,7 +135,7 @@ void park(Stream& stream) {
       // The parent stays where it is; only its columns still to visit change.
       stream.open[top] = rest;
       int size = top + (rest != 0 ? 1 : 0);
-      stream.columns[size] = child.columns;
+      stream.occupied[size] = child.occupied;
       stream.rising[size] = child.rising;
       stream.falling[size] = child.falling;
       stream.open[size] = child_open;

@@ -9,47 +9,31 @@
 #include <vector>
 
 #include "batch_counter.h"
+#include "batch_policy.h"
 #include "batch_sum.h"
 #include "unit_generator.h"
 
 namespace {
 
-// Where units start: the rows below them, which the kernels count, must hold little against the
-// work before the first solution, which on boards below 28 is small itself.
-std::int32_t first_unit_row(std::int32_t n) { return std::clamp(n - (n < 28 ? 12 : 15), 1, n - 2); }
-
-// How much of the tree a unit should hold, in row visits. Below the range, handing a unit out
-// (the walk above it, copying it, pushing it into a lane) weighs against counting it; above
-// it, the one batch holding the first solution, counted again to pin the solution down, and the
-// one unit walked in order grow costly. How the tree's mass lies against depth changes with n,
-// so the unit row follows what the batches counted: one row up when units are too small, one
-// down when too large. The range spans more than one row's growth, so the row settles.
-constexpr std::int64_t kFewestUnitVisits = std::int64_t{1} << 11;
-constexpr std::int64_t kMostUnitVisits = std::int64_t{1} << 16;
-// A batch's mean says little with fewer units than this.
-constexpr std::size_t kUnitsToJudgeBy = 64;
-
-// Units handed to a thread at a time. Batches start small, so that short searches spread
-// over every thread, and grow with the units counted so far, so that long searches spend
-// little on handing them out; they stay short enough in time that the threads still called
-// off after the batch holding the first solution waste little.
-constexpr std::size_t kSmallestBatch = 16;
-constexpr std::size_t kFirstBatch = 256;
-constexpr std::size_t kLargestBatch = 16384;
-constexpr std::int64_t kMostBatchVisits = std::int64_t{1} << 25;
-// Between those sizes, a batch is this part of the units counted so far.
-constexpr std::size_t kBatchShare = 32;
+// The moves of visits that each ended in a backtrack, as a lower bound for readers: it stays at
+// the most a 64-bit reader can hold rather than wrap.
+std::int64_t backtrack_moves(std::int32_t n, std::int64_t visits) {
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  return visits > most / (n + 1) ? most : (n + 1) * visits;
+}
 
 // The parts of the search tree below the units are counted in batches, in any order and on any
 // thread; BatchSum adds them up in search order.
 class BatchSearch {
  public:
-  BatchSearch(std::int32_t n, const SearchOptions& options)
+  BatchSearch(std::int32_t n, std::span<const Column> path, const SearchOptions& options)
       : n_(n),
         kernel_(options.kernel),
-        generator_(n, first_unit_row(n)),
+        generator_(UnitGenerator::below(
+            n, first_unit_row(n, static_cast<std::int32_t>(path.size()) + 1), path)),
         progress_(options.progress),
-        position_(options.position) {}
+        position_(options.position),
+        called_off_from_outside_(options.called_off) {}
 
   void work() {
     std::vector<OrderedUnit> batch;
@@ -57,12 +41,13 @@ class BatchSearch {
     for (;;) {
       std::int64_t sequence = 0;
       std::int32_t unit_row = 0;
+      if (called_off_from_outside()) return;
       {
         const std::lock_guard lock(mutex_);
         if (sum_.done() || next_sequence_ > first_solution_batch_.load()) return;
         batch.clear();
         OrderedUnit unit;
-        const std::size_t size = batch_size();
+        const std::size_t size = batch_size(sum_.units(), unit_visits_);
         unit_row = generator_.unit_row();
         while (batch.size() < size && generator_.next(unit)) batch.push_back(unit);
         if (batch.empty()) {
@@ -77,29 +62,32 @@ class BatchSearch {
       const std::optional<BatchCount> count = count_batch(
           n_, units, kernel_,
           [this, sequence] {
-            return first_solution_batch_.load(std::memory_order_relaxed) < sequence;
+            return first_solution_batch_.load(std::memory_order_relaxed) < sequence ||
+                   called_off_from_outside();
           },
           [this, sequence] { lower_first_solution_batch(sequence); });
-      // Called off: an earlier batch holds a solution, so the sum ends before this one.
+      // Called off: an earlier batch holds a solution, so the sum ends before this one, or
+      // nobody wants the answer any more.
       if (!count) continue;
-      BatchOutcome outcome{count->visits,  batch.size(), std::nullopt,
-                           count->columns, batch.back(), unit_row};
-      if (count->solution_unit) outcome.solution = batch[*count->solution_unit];
+      BatchOutcome outcome{count->visits,           batch.size(), std::nullopt,
+                           count->solution_columns, batch.back(), unit_row};
+      if (count->solution_unit) outcome.solution_unit = batch[*count->solution_unit];
       add(sequence, std::move(outcome));
     }
   }
 
   // Called once every thread has returned from work().
-  SearchResult result() const {
+  std::optional<SearchResult> result() const {
+    if (called_off_.load()) return std::nullopt;
     SearchResult result;
-    const std::optional<BatchOutcome>& last = sum_.solution();
-    if (!last) {
+    const std::optional<BatchOutcome>& batch = sum_.solution_batch();
+    if (!batch) {
       result.visits = generator_.visits() + sum_.visits();
       return result;
     }
-    const OrderedUnit& unit = *last->solution;
+    const OrderedUnit& unit = *batch->solution_unit;
     for (std::int32_t row = 0; row < n_; ++row) {
-      result.columns[row] = row < unit.row ? unit.columns[row] : last->columns[row];
+      result.columns[row] = row < unit.row ? unit.columns[row] : batch->solution_columns[row];
     }
     result.visits = unit.visits_before + sum_.visits();
     result.found = true;
@@ -107,10 +95,12 @@ class BatchSearch {
   }
 
  private:
-  std::size_t batch_size() const {
-    const std::size_t by_units = std::clamp(sum_.units() / kBatchShare, kFirstBatch, kLargestBatch);
-    const auto by_visits = static_cast<std::size_t>(kMostBatchVisits / batch_unit_visits_);
-    return std::clamp(std::min(by_units, by_visits), kSmallestBatch, kLargestBatch);
+  // Once the caller calls the search off, it stays off, and no answer is given.
+  bool called_off_from_outside() {
+    if (called_off_.load(std::memory_order_relaxed)) return true;
+    if (!called_off_from_outside_ || !called_off_from_outside_()) return false;
+    called_off_.store(true);
+    return true;
   }
 
   void lower_first_solution_batch(std::int64_t sequence) {
@@ -119,21 +109,14 @@ class BatchSearch {
     }
   }
 
-  // Moves the unit row when a batch made with the current row says its units are too small or
-  // too large. Only the answer's speed depends on it, never the answer.
+  // Follows what a batch made with the current unit row says of its units' size.
   void follow_unit_size(const BatchOutcome& outcome) {
-    if (outcome.solution || outcome.units < kUnitsToJudgeBy) return;
+    if (outcome.solution_unit || outcome.units < kUnitsToJudgeBy) return;
     if (outcome.unit_row != generator_.unit_row()) return;
-    const std::int64_t mean =
-        std::max<std::int64_t>(1, outcome.visits / static_cast<std::int64_t>(outcome.units));
-    // Units of one row differ from one part of the tree to the next: sized by a batch of small
-    // units alone, the next batch could hold many times the visits meant, and every batch after
-    // it would wait for it to be added up. So the figure batches are sized by falls by at most
-    // half from one batch judged to the next.
-    batch_unit_visits_ = std::max(mean, batch_unit_visits_ / 2);
-    const std::int32_t row = generator_.unit_row();
-    if (mean < kFewestUnitVisits && row > 1) generator_.set_unit_row(row - 1);
-    if (mean > kMostUnitVisits && row < n_ - 2) generator_.set_unit_row(row + 1);
+    const std::int64_t mean = outcome.visits / static_cast<std::int64_t>(outcome.units);
+    unit_visits_ = next_unit_visits(mean, unit_visits_);
+    generator_.set_unit_row(
+        next_unit_row(n_, generator_.unit_row(), mean, generator_.lowest_unit_row()));
   }
 
   void add(std::int64_t sequence, BatchOutcome outcome) {
@@ -142,9 +125,9 @@ class BatchSearch {
     sum_.add(sequence, std::move(outcome));
     // Until a solution is added, every visit added up ended in a backtrack of n + 1 moves, and
     // the visits above the units are left out: a lower bound of the final count.
-    if (sum_.solution()) return;
+    if (sum_.solution_batch()) return;
     if (progress_ != nullptr) {
-      progress_->store((n_ + 1) * sum_.visits(), std::memory_order_relaxed);
+      progress_->store(backtrack_moves(n_, sum_.visits()), std::memory_order_relaxed);
     }
     if (position_ != nullptr && sum_.latest_unit()) {
       const OrderedUnit& latest = *sum_.latest_unit();
@@ -158,10 +141,11 @@ class BatchSearch {
   UnitGenerator generator_;
   std::atomic<std::int64_t>* const progress_;
   SearchPosition* const position_;
+  const CalledOff& called_off_from_outside_;
+  std::atomic<bool> called_off_{false};
   std::int64_t next_sequence_ = 0;
-  // Visits per unit that batches are sized by: the mean of the latest batch judged, or half
-  // the value before it when that is more.
-  std::int64_t batch_unit_visits_ = kFewestUnitVisits;
+  // Visits per unit that batches are sized by (next_unit_visits).
+  std::int64_t unit_visits_ = kFewestUnitVisits;
   BatchSum sum_;
   // The earliest batch known to hold a solution; later batches are called off.
   std::atomic<std::int64_t> first_solution_batch_{std::numeric_limits<std::int64_t>::max()};
@@ -169,10 +153,11 @@ class BatchSearch {
 
 }  // namespace
 
-SearchResult find_first_solution(std::int32_t n, const SearchOptions& options) {
+std::optional<SearchResult> find_first_solution_below(std::int32_t n, std::span<const Column> path,
+                                                      const SearchOptions& options) {
   assert(n >= 3 && n <= kMaxEngineBoard);
   assert(kernel_runs_here(options.kernel));
-  BatchSearch search(n, options);
+  BatchSearch search(n, path, options);
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(std::max(options.threads, 1)));
   for (int i = 1; i < options.threads; ++i) {
@@ -183,4 +168,10 @@ SearchResult find_first_solution(std::int32_t n, const SearchOptions& options) {
   search.work();
   for (std::thread& helper : helpers) helper.join();
   return search.result();
+}
+
+SearchResult find_first_solution(std::int32_t n, const SearchOptions& options) {
+  SearchOptions uncalled = options;
+  uncalled.called_off = {};
+  return *find_first_solution_below(n, {}, uncalled);
 }

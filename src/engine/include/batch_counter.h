@@ -13,7 +13,7 @@ struct BatchCount {
   // Row visits below the units, up to the first solution when there is one.
   std::int64_t visits = 0;
   std::optional<std::size_t> solution_unit;  // the first unit whose subtree holds a solution
-  Columns columns{};                         // of that solution, from the units' row on
+  Columns solution_columns{};                // of that solution, from the units' row on
 };
 
 // Counts the row visits below a run of units in search order, up to the first solution among

@@ -11,10 +11,10 @@
 struct BatchOutcome {
   std::int64_t visits = 0;  // below its units, up to its first solution, or all of them
   std::size_t units = 0;
-  std::optional<OrderedUnit> solution;  // its first unit whose subtree holds a solution
-  Columns columns{};                    // of that solution, from that unit's row on
-  OrderedUnit last;                     // its last unit, to show where the search stands
-  std::int32_t unit_row = 0;            // the unit row it was made with
+  std::optional<OrderedUnit> solution_unit;  // its first unit whose subtree holds a solution
+  Columns solution_columns{};                // of that unit's first solution, from its row on
+  OrderedUnit last_unit;                     // to show where the search stands
+  std::int32_t unit_row = 0;                 // the unit row it was made with
 };
 
 // Adds up batches strictly in search order, whatever order they arrive in, and stops at the
@@ -36,7 +36,7 @@ class BatchSum {
   // The last unit of the latest batch added up, if any.
   const std::optional<OrderedUnit>& latest_unit() const { return latest_unit_; }
   // The batch whose solution ended the sum, if one did.
-  const std::optional<BatchOutcome>& solution() const { return solution_; }
+  const std::optional<BatchOutcome>& solution_batch() const { return solution_batch_; }
 
  private:
   std::map<std::int64_t, BatchOutcome> waiting_;  // arrived before an earlier batch
@@ -44,7 +44,7 @@ class BatchSum {
   std::optional<std::int64_t> batches_;           // how many exist, once known
   std::int64_t visits_ = 0;
   std::size_t units_ = 0;
-  std::optional<BatchOutcome> solution_;
+  std::optional<BatchOutcome> solution_batch_;
   std::optional<OrderedUnit> latest_unit_;
   bool done_ = false;
 };

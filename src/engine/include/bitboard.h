@@ -9,23 +9,23 @@ using Mask = std::uint64_t;
 
 inline Mask board_mask(std::int32_t n) { return (Mask{1} << n) - 1; }
 
-// What the queens placed so far attack in the next row to fill: their columns, and the two
-// diagonals, shifted one column further at every row.
+// What the queens placed so far attack in the next row to fill: the columns they occupy, and the
+// two diagonals, shifted one column further at every row.
 struct Node {
-  Mask columns = 0;
-  Mask rising = 0;   // diagonals that move one column right per row
-  Mask falling = 0;  // diagonals that move one column left per row
+  Mask occupied = 0;  // the columns that hold a queen
+  Mask rising = 0;    // diagonals that move one column right per row
+  Mask falling = 0;   // diagonals that move one column left per row
 };
 
 // The open columns of a node: the squares of its row that nothing attacks. Every walk of the
 // tree keeps, for each node on its way, the open columns it has not visited yet under this name.
 inline Mask open_columns(const Node& node, Mask mask) {
-  return mask & ~(node.columns | node.rising | node.falling);
+  return mask & ~(node.occupied | node.rising | node.falling);
 }
 
 // The node after a queen is placed on the square given by bit.
 inline Node child_of(const Node& node, Mask bit) {
-  return {node.columns | bit, (node.rising | bit) << 1, (node.falling | bit) >> 1};
+  return {node.occupied | bit, (node.rising | bit) << 1, (node.falling | bit) >> 1};
 }
 
 // In unsigned arithmetic ~set + 1 is -set, which keeps the lowest set bit of set and flips

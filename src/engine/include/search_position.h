@@ -13,7 +13,7 @@
 // the lexicographic order of the first rows the search has come.
 class SearchPosition {
  public:
-  void set(std::span<const std::int8_t> columns) {
+  void set(std::span<const Column> columns) {
     const std::lock_guard lock(mutex_);
     rows_ = columns.size();
     for (std::size_t row = 0; row < rows_; ++row) columns_[row] = columns[row];
@@ -29,6 +29,6 @@ class SearchPosition {
 
  private:
   mutable std::mutex mutex_;
-  std::array<std::int8_t, kMaxEngineBoard> columns_{};
+  Columns columns_{};
   std::size_t rows_ = 0;
 };

@@ -14,5 +14,8 @@ struct Unit {
   Mask open = 0;  // the node's open columns, all still to visit
 };
 
-// Columns of the rows of a board, from row 0.
-using Columns = std::array<std::int32_t, kMaxEngineBoard + 1>;
+// A queen's column on its row, counted from 0.
+using Column = std::int8_t;
+
+// The queens' columns of the rows of a board, from row 0.
+using Columns = std::array<Column, kMaxEngineBoard + 1>;
