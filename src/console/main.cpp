@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   trace_enabled = false;
-  search_kernel = kernel_for_setting(std::getenv("QUEENS_MAX_ISA"), std::cerr);
+  search_kernel = fastest_kernel(cap_for_setting(std::getenv("QUEENS_MAX_ISA"), std::cerr));
   const ConsoleStreams console{std::cin, std::cout, std::cerr, why_standard_input_stopped,
                                progress_target_on_standard_error()};
   const int status = run_prompt_loop(argc, argv, console);

@@ -1,104 +1,13 @@
-#include "signal_erasure.h"
+#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-
-#if defined(_WIN32)
-#include <windows.h>
-
-#include <mutex>
-#else
-#include <pthread.h>
-#include <unistd.h>
-
 #include <cerrno>
-#endif
 
-namespace {
-
-// What the handler blanks: a count it may read at any moment, so it is an atomic without a lock.
-std::atomic<std::size_t> erase_columns{0};
-static_assert(std::atomic<std::size_t>::is_always_lock_free);
-
-constexpr std::array<char, 64> kBlanks = [] {
-  std::array<char, 64> blanks{};
-  blanks.fill(' ');
-  return blanks;
-}();
-
-// With the platform's own unbuffered write, which a handler may call.
-void write_to_standard_error(const char* text, std::size_t length);
-
-// Blanks the columns the line may cover and leaves the cursor where it began.
-void blank_the_line() {
-  write_to_standard_error("\r", 1);
-  for (std::size_t left = erase_columns.load(); left > 0;) {
-    const std::size_t piece = std::min(left, kBlanks.size());
-    write_to_standard_error(kBlanks.data(), piece);
-    left -= piece;
-  }
-  write_to_standard_error("\r", 1);
-}
-
-}  // namespace
-
-#if defined(_WIN32)
-
-namespace {
-
-// Held by every write of the line and by the handler, which runs on a thread of its own.
-std::mutex line_mutex;
-bool line_ended = false;  // the handler has erased the line for good
-
-void write_to_standard_error(const char* text, std::size_t length) {
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  WriteFile(err, text, static_cast<DWORD>(length), &written, nullptr);
-}
-
-BOOL WINAPI erase_then_end(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    const std::lock_guard lock(line_mutex);
-    if (!line_ended) {
-      blank_the_line();
-      line_ended = true;
-    }
-  }
-  return FALSE;  // the system's own handler, next in line, ends the process as before
-}
-
-}  // namespace
-
-SignalsLeftToTheLine::SignalsLeftToTheLine() = default;
-SignalsLeftToTheLine::~SignalsLeftToTheLine() = default;
-
-SignalErasure::SignalErasure(bool enabled) : enabled_(enabled) {}
-
-SignalErasure::~SignalErasure() { disarm(); }
-
-void SignalErasure::arm(std::size_t columns) {
-  if (!enabled_) return;
-  erase_columns.store(columns);
-  if (!armed_) armed_ = SetConsoleCtrlHandler(erase_then_end, TRUE) != 0;
-}
-
-void SignalErasure::disarm() {
-  if (!armed_) return;
-  SetConsoleCtrlHandler(erase_then_end, FALSE);
-  armed_ = false;
-}
-
-void SignalErasure::write(const std::function<void()>& draw_or_erase) {
-  if (!enabled_) {
-    draw_or_erase();
-    return;
-  }
-  const std::lock_guard lock(line_mutex);
-  if (!line_ended) draw_or_erase();
-}
-
-#else
+#include "signal_erasure.h"
+#include "terminal.h"
 
 namespace {
 
@@ -114,11 +23,15 @@ sigset_t ending_signals() {
 // Which of kEndingSignals have the handler; touched only by the thread that draws the line.
 std::array<bool, kEndingSignals.size()> handled{};
 
-// A terminal that is not the controlling one has no background to keep out of.
-bool in_foreground_of_standard_error() {
-  const pid_t group = tcgetpgrp(STDERR_FILENO);
-  return group == -1 || group == getpgrp();
-}
+// What the handler blanks: a count it may read at any moment, so it is an atomic without a lock.
+std::atomic<std::size_t> erase_columns{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+constexpr std::array<char, 64> kBlanks = [] {
+  std::array<char, 64> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 void write_to_standard_error(const char* text, std::size_t length) {
   while (length > 0) {
@@ -128,6 +41,17 @@ void write_to_standard_error(const char* text, std::size_t length) {
     text += written;
     length -= static_cast<std::size_t>(written);
   }
+}
+
+// Blanks the columns the line may cover and leaves the cursor where it began.
+void blank_the_line() {
+  write_to_standard_error("\r", 1);
+  for (std::size_t left = erase_columns.load(); left > 0;) {
+    const std::size_t piece = std::min(left, kBlanks.size());
+    write_to_standard_error(kBlanks.data(), piece);
+    left -= piece;
+  }
+  write_to_standard_error("\r", 1);
 }
 
 // Async-signal-safe calls only. The signal is blocked while this runs, so the one raised again
@@ -197,5 +121,3 @@ void SignalErasure::disarm() {
 }
 
 void SignalErasure::write(const std::function<void()>& draw_or_erase) { draw_or_erase(); }
-
-#endif
