@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "batch_policy.h"
-
 std::int32_t first_part_row(std::int32_t n) {
-  // Some rows above where the search starts its units, each of which holds a few thousand row
-  // visits: a part starts with millions, a millisecond of a core.
-  return std::clamp(first_unit_row(n, 1) - 6, 1, n - 3);
+  // Some twenty rows above the last, where a subtree of a large board holds millions of row
+  // visits, a millisecond of a core: small enough for any rank, and parts grow from there.
+  return std::clamp(n - 20, 1, n - 3);
 }
 
 double target_part_seconds(double run_seconds) { return std::clamp(run_seconds / 32, 0.1, 10.0); }
