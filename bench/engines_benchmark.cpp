@@ -45,7 +45,7 @@ void PlainBitmask(benchmark::State& state) {
   std::int64_t visits = 0;
   for (auto _ : state) benchmark::DoNotOptimize(visits = plain_bitmask_search(n));
   SearchResult result = search(n, all_threads());
-  report(state, n, visits, moves_of(n, result));
+  report(state, n, visits, *to_int64(moves_of(n, result)));
 }
 
 // The engine publishes its count as the program's search does, whether anyone reads it or not.
@@ -60,7 +60,7 @@ void Engine(benchmark::State& state, int threads, bool live_reader = false,
     result = search(n, threads, &search_progress, kernel);
     benchmark::DoNotOptimize(result);
   }
-  report(state, n, result.visits, moves_of(n, result));
+  report(state, n, result.visits, *to_int64(moves_of(n, result)));
 }
 
 void EngineOneThread(benchmark::State& state) { Engine(state, 1); }

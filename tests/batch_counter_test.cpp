@@ -45,7 +45,8 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
           EXPECT_EQ(in_lanes->visits, in_order->visits);
           EXPECT_EQ(in_lanes->solution_unit, in_order->solution_unit);
           for (int row = c.row; row < c.n; ++row) {
-            EXPECT_EQ(in_lanes->columns[row], in_order->columns[row]) << "row " << row;
+            EXPECT_EQ(in_lanes->solution_columns[row], in_order->solution_columns[row])
+                << "row " << row;
           }
         }
       }

@@ -7,41 +7,41 @@
 
 namespace {
 
-TEST(KernelSetting, CapsTheKernelAndIgnoresWhatItDoesNotKnow) {
+// Each name this build knows, in any letter case, gives its own cap; anything else is said once
+// and gives no cap at all.
+TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
   struct Case {
     const char* value;
-    Kernel expected;
+    VectorCap expected;
     bool ignored;
   };
 #if defined(__x86_64__)
   const Case cases[] = {
-      {nullptr, fastest_kernel(), false},
-      {"", fastest_kernel(), false},
-      {"none", Kernel::kOrdered, false},
-      {"NONE", Kernel::kOrdered, false},
-      {"avx2", fastest_kernel(VectorCap::kAvx2), false},
-      {"AvX512", fastest_kernel(VectorCap::kAvx512), false},
-      {"avx3", fastest_kernel(), true},
-      {"neon", fastest_kernel(), true},
-      {" none", fastest_kernel(), true},
+      {nullptr, VectorCap::kAny, false},     {"", VectorCap::kAny, false},
+      {"none", VectorCap::kNone, false},     {"NONE", VectorCap::kNone, false},
+      {"avx2", VectorCap::kAvx2, false},     {"AVX2", VectorCap::kAvx2, false},
+      {"avx512", VectorCap::kAvx512, false}, {"AvX512", VectorCap::kAvx512, false},
+      {"avx3", VectorCap::kAny, true},       {"neon", VectorCap::kAny, true},
+      {" none", VectorCap::kAny, true},      {"avx2 ", VectorCap::kAny, true},
+      {"any", VectorCap::kAny, true},
   };
   const std::string expected_names = "avx512, avx2 or none";
 #elif defined(__aarch64__)
   const Case cases[] = {
-      {nullptr, fastest_kernel(), false},
-      {"none", Kernel::kOrdered, false},
-      {"Neon", fastest_kernel(VectorCap::kNeon), false},
-      {"avx2", fastest_kernel(), true},
+      {nullptr, VectorCap::kAny, false}, {"", VectorCap::kAny, false},
+      {"none", VectorCap::kNone, false}, {"Neon", VectorCap::kNeon, false},
+      {"NEON", VectorCap::kNeon, false}, {"avx2", VectorCap::kAny, true},
+      {"avx512", VectorCap::kAny, true}, {"any", VectorCap::kAny, true},
   };
   const std::string expected_names = "neon or none";
 #else
-  const Case cases[] = {{"none", Kernel::kOrdered, false}, {"avx2", fastest_kernel(), true}};
+  const Case cases[] = {{"none", VectorCap::kNone, false}, {"avx2", VectorCap::kAny, true}};
   const std::string expected_names = "none";
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
     std::ostringstream err;
-    EXPECT_EQ(kernel_for_setting(c.value, err), c.expected);
+    EXPECT_EQ(cap_for_setting(c.value, err), c.expected);
     EXPECT_EQ(err.str(), c.ignored ? "queens: ignoring QUEENS_MAX_ISA=" + std::string(c.value) +
                                          " (expected " + expected_names + ")\n"
                                    : "");

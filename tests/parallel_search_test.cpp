@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/kernels.h"
+#include "unit_generator.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(ParallelSearch, MoveCountsOfLargerBoards) {
   for (const Known known : {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724},
                             Known{31, 421959504}, Known{32, 2887216497}}) {
     const SearchResult result = search(known.n, 2, fastest_kernel());
-    EXPECT_EQ(moves_of(known.n, result), known.moves) << "N = " << known.n;
+    EXPECT_EQ(to_decimal(moves_of(known.n, result)), std::to_string(known.moves))
+        << "N = " << known.n;
   }
 }
 
@@ -77,7 +79,7 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
     std::atomic<std::int64_t> progress{0};
     SearchPosition position;
     const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress, &position});
-    EXPECT_LE(progress.load(), moves_of(n, result));
+    EXPECT_LE(static_cast<WideCount>(progress.load()), moves_of(n, result));
     const std::vector<std::int32_t> at = position.columns();
     const std::vector<std::int32_t> answer(result.columns.begin(),
                                            result.columns.begin() + static_cast<long>(at.size()));
@@ -87,6 +89,44 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
       EXPECT_FALSE(at.empty());
     }
   }
+}
+
+// The search below each node of a row, added up in search order with the walk above them, is
+// the whole search: how the cluster cuts the tree into parts.
+TEST(ParallelSearch, SubtreesAddedUpInOrderAreTheWholeSearch) {
+  for (const std::int32_t n : {8, 13, 21, 27}) {
+    const SearchResult whole = search(n, 1, Kernel::kOrdered);
+    for (const std::int32_t part_row : {1, 3, n - 3}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", parts in row " + std::to_string(part_row));
+      UnitGenerator parts(n, part_row);
+      std::int64_t below = 0;
+      std::optional<SearchResult> found;
+      for (OrderedUnit part; !found && parts.next(part);) {
+        const std::optional<SearchResult> result = find_first_solution_below(
+            n, std::span(part.columns).first(static_cast<std::size_t>(part.row)),
+            {2, fastest_kernel(), nullptr});
+        ASSERT_TRUE(result);
+        below += result->visits;
+        if (result->found) {
+          found = result;
+          found->visits = part.visits_before + below;
+        }
+      }
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->visits, whole.visits);
+      EXPECT_EQ(found->columns, whole.columns);
+    }
+  }
+}
+
+TEST(ParallelSearch, ASearchCalledOffGivesNoAnswer) {
+  SearchOptions options{2, fastest_kernel(), nullptr};
+  options.called_off = [] { return true; };
+  EXPECT_FALSE(find_first_solution_below(30, {}, options));
+  int asked = 0;
+  options.called_off = [&asked] { return ++asked > 3; };
+  options.threads = 1;
+  EXPECT_FALSE(find_first_solution_below(30, {}, options));
 }
 
 }  // namespace

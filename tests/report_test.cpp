@@ -6,12 +6,10 @@
 #include <string>
 
 #include "search.h"
-#include "search_state.h"
 
 namespace {
 
 std::string report_for(int n) {
-  trace_enabled = false;
   solve_queens(n);
   std::ostringstream out;
   print_solution_report(n, out);

@@ -9,13 +9,9 @@
 #include "placement_stack.h"
 #include "search_state.h"
 #include "support/capture_stdout.h"
+#include "support/trace_switch.h"
 
 namespace {
-
-class Search : public ::testing::Test {
- protected:
-  void SetUp() override { trace_enabled = false; }
-};
 
 // Checks what a finished search leaves: one queen per row at the given 1-based columns, nothing
 // else anywhere on the board, and the stack holding the same queens in row order.
@@ -52,60 +48,63 @@ const Solved kSolved[] = {
     {11, 558, {1, 3, 5, 7, 9, 11, 2, 4, 6, 8, 10}},
 };
 
-TEST_F(Search, FindsTheFirstSolutionAndCountsEveryMove) {
+TEST(Search, FindsTheFirstSolutionAndCountsEveryMove) {
   for (const Solved& solved : kSolved) {
     SCOPED_TRACE("N = " + std::to_string(solved.n));
-    EXPECT_TRUE(solve_queens(solved.n));
+    EXPECT_EQ(solve_queens(solved.n), SolveOutcome::kSolved);
     EXPECT_EQ(move_count, solved.moves);
     expect_solution_left(solved.n, solved.columns);
   }
 }
 
-TEST_F(Search, EachSearchStartsAfreshWhateverCameBefore) {
-  ASSERT_TRUE(solve_queens(4));
+TEST(Search, EachSearchStartsAfreshWhateverCameBefore) {
+  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_TRUE(solve_queens(21));
+  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
   EXPECT_EQ(placement_stack.count(), 21);
-  ASSERT_TRUE(solve_queens(4));
+  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 30);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_TRUE(solve_queens(21));
-  ASSERT_TRUE(solve_queens(8));
+  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 981);
   expect_solution_left(8, kSolved[4].columns);
 }
 
-TEST_F(Search, TraceOfFourShowsEveryPushAndPop) {
-  trace_enabled = true;
+TEST(Search, TraceOfFourShowsEveryPushAndPop) {
+  const TraceSwitch trace_on(true);
   const std::string trace = capture_stdout([] { solve_queens(4); });
   EXPECT_EQ(trace,
             "push: (1,1)\npush: (2,3)\npop:  (2,3)\npush: (2,4)\npush: (3,2)\npop:  (3,2)\n"
             "pop:  (2,4)\npop:  (1,1)\npush: (1,2)\npush: (2,4)\npush: (3,1)\npush: (4,3)\n");
 }
 
-TEST_F(Search, TraceStaysSilentWhenSwitchedOff) {
+// The switch starts on, as the program-wide value it is; the program's main, like the tests',
+// switches it off.
+TEST(Search, TraceStartsOnAndStaysSilentWhenSwitchedOff) {
+  EXPECT_TRUE(trace_enabled_at_start);
   EXPECT_EQ(capture_stdout([] { solve_queens(6); }), "");
 }
 
 // Sizes the prompt loop never passes still keep every access inside the board and the stack.
-TEST_F(Search, SizesWithoutASolutionLeaveNone) {
+TEST(Search, SizesWithoutASolutionLeaveNone) {
   for (const int n : {0, -1, -2147483647 - 1, 2, 3}) {
     SCOPED_TRACE("N = " + std::to_string(n));
-    ASSERT_TRUE(solve_queens(8));
-    EXPECT_FALSE(solve_queens(n));
+    ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
+    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
     EXPECT_EQ(board, Board{});
     EXPECT_EQ(placement_stack.count(), 0);
     EXPECT_EQ(queens_placed, 0);
   }
-  EXPECT_TRUE(solve_queens(1));
+  EXPECT_EQ(solve_queens(1), SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 1);
   expect_solution_left(1, {1});
 }
 
-TEST_F(Search, SizesAboveTheBoardChangeNothing) {
-  ASSERT_TRUE(solve_queens(5));
+TEST(Search, SizesAboveTheBoardChangeNothing) {
+  ASSERT_EQ(solve_queens(5), SolveOutcome::kSolved);
   for (const int n : {51, 2147483647}) {
-    EXPECT_FALSE(solve_queens(n));
+    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
     EXPECT_EQ(move_count, 15);
     expect_solution_left(5, kSolved[1].columns);
   }

@@ -11,6 +11,7 @@
 #include "support/capture_stdout.h"
 #include "support/kernels.h"
 #include "support/step_by_step_search.h"
+#include "support/trace_switch.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ Outcome outcome_of(Search search, int n) {
 }
 
 TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
-  trace_enabled = false;
   const Kernel chosen = search_kernel;
   for (int n = -1; n <= 22; ++n) {
     SCOPED_TRACE("N = " + std::to_string(n));
@@ -46,7 +46,8 @@ TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
       SCOPED_TRACE(kernel_name(kernel));
       search_kernel = kernel;
       solve_queens(21);  // something else on the board first
-      const Outcome actual = outcome_of(solve_queens, n);
+      const Outcome actual =
+          outcome_of([](int size) { return solve_queens(size) == SolveOutcome::kSolved; }, n);
       EXPECT_EQ(actual.solved, expected.solved);
       EXPECT_EQ(actual.moves, expected.moves);
       EXPECT_EQ(actual.stack, expected.stack);
@@ -57,14 +58,13 @@ TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
 }
 
 TEST(Engine, WritesTheSameTrace) {
-  trace_enabled = true;
+  const TraceSwitch trace_on(true);
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE("N = " + std::to_string(n));
     const std::string expected = capture_stdout([n] { solve_queens_step_by_step(n); });
     const std::string actual = capture_stdout([n] { solve_queens(n); });
     EXPECT_EQ(actual, expected);
   }
-  trace_enabled = false;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class TokenMaker {
   explicit TokenMaker(std::uint64_t seed) : random_(seed) {}
 
   // Accepted numbers stay within 4 to 27 so that every search is quick. Texts are built by
-  // appending: g++ 12 warns wrongly (-Wrestrict) about a literal put before a temporary string.
+  // appending, one draw per statement: the operands of one expression may be evaluated in any
+  // order, and a seed must replay the same stream whatever the compiler.
   std::string token() {
     switch (pick(10)) {
       case 0:

@@ -55,4 +55,40 @@ TEST(UnitGenerator, AnyRowsAtAnyTimeGiveTheSameCountAndSolution) {
   }
 }
 
+// A walk that begins after any unit hands out the rest of the units exactly as the whole walk
+// does, with its visits counted from there.
+TEST(UnitGenerator, AWalkAfterAUnitGoesOnAsTheWholeWalkDoes) {
+  for (const std::int32_t n : {6, 9, 14}) {
+    for (std::int32_t row = 1; row <= n - 2; row += 3) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", row " + std::to_string(row));
+      std::vector<OrderedUnit> whole;
+      UnitGenerator generator(n, row);
+      for (OrderedUnit unit; generator.next(unit);) whole.push_back(unit);
+      for (std::size_t from = 0; from < whole.size(); from += 1 + whole.size() / 7) {
+        const OrderedUnit& start = whole[from];
+        UnitGenerator rest = UnitGenerator::after(
+            n, row, std::span(start.columns).first(static_cast<std::size_t>(start.row)));
+        std::size_t i = from + 1;
+        for (OrderedUnit unit; rest.next(unit); ++i) {
+          ASSERT_LT(i, whole.size());
+          EXPECT_EQ(unit.columns, whole[i].columns);
+          EXPECT_EQ(unit.visits_before, whole[i].visits_before - start.visits_before);
+        }
+        EXPECT_EQ(i, whole.size());
+        EXPECT_EQ(rest.visits(), generator.visits() - start.visits_before);
+      }
+    }
+  }
+}
+
+TEST(UnitGenerator, NodeOfPathRefusesQueensThatAttackOrStandOffTheBoard) {
+  EXPECT_TRUE(node_of_path(8, std::vector<Column>{0, 4, 7, 5, 2, 6, 1, 3}));
+  EXPECT_TRUE(node_of_path(8, std::vector<Column>{}));
+  for (const std::vector<Column>& path :
+       {std::vector<Column>{0, 0}, std::vector<Column>{0, 1}, std::vector<Column>{3, 2},
+        std::vector<Column>{8}, std::vector<Column>{-1}, std::vector<Column>(9, 0)}) {
+    EXPECT_FALSE(node_of_path(8, path)) << testing::PrintToString(path);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "kernel.h"
 
-// The kernel for the value of QUEENS_MAX_ISA (null when it is not set), which caps the vector
-// instructions the engine may use. Unset or empty: the fastest kernel this processor runs. A
-// name the build does not know is reported on err, once, and then ignored.
-Kernel kernel_for_setting(const char* max_isa, std::ostream& err);
+// The cap on the vector instructions the engine may use, from the value of QUEENS_MAX_ISA (null
+// when it is not set). Unset or empty: no cap. A name the build does not know is reported on
+// err, once, and then ignored: no cap either.
+VectorCap cap_for_setting(const char* max_isa, std::ostream& err);

@@ -1,5 +1,6 @@
 #include "output_check.h"
 
+#include "exit_status.h"
 #include "texts.h"
 
 bool flushed(std::ostream& out) {
@@ -10,5 +11,5 @@ bool flushed(std::ostream& out) {
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
   if (flushed(out)) return status;
   err << kOutputFailure << std::flush;
-  return kFailureStatus;
+  return kStatusFailure;
 }

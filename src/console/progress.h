@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "progress_text.h"
+
 // The one line of progress shown on a terminal during a long search, such as
 // "searching N = 44: 6.1e13 moves, 12:03, 8.4e10 moves/s, at 1 3 5 2 4 9 11 13 15 6 8 19 ...",
 // where the columns after "at" are those of the first rows of the latest part of the tree
@@ -58,9 +60,3 @@ class ProgressLine {
   std::size_t shown_length_ = 0;
   bool shown_ = false;
 };
-
-// Counts as short as a glance needs: 1234, 1.2e11.
-std::string short_count(double count);
-
-// Elapsed time as M:SS, or H:MM:SS from an hour on.
-std::string clock_time(std::chrono::seconds elapsed);

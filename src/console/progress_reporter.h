@@ -12,26 +12,8 @@
 
 #include "search_state.h"
 #include "signal_erasure.h"
+#include "terminal.h"
 #include "threads.h"
-
-// A terminal as it is at the moment a line is to be drawn on it.
-struct TerminalView {
-  bool in_foreground = true;  // false while the program runs as a background job there
-  int width = 80;
-};
-
-// Where a progress line may go: a terminal's stream, or nowhere.
-struct ProgressTarget {
-  std::ostream* stream = nullptr;
-  int width = 80;  // the terminal's width when there is no look
-  // Looked at before every draw and before the erasing, when set: the line is fitted to the
-  // terminal as it is then, and drawn only while the program is in its foreground job, so that
-  // it is never stopped for terminal output (SIGTTOU) and never draws over the shell.
-  std::function<TerminalView()> look = {};
-  // The stream is standard error, so the signals that end the program may erase a line shown
-  // there with writes of their own (signal_erasure.h).
-  bool erase_on_signals = false;
-};
 
 struct ProgressTiming {
   std::chrono::milliseconds first_shown{1000};  // a search shorter than this shows nothing

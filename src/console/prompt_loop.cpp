@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "board.h"
+#include "exit_status.h"
 #include "number_reading.h"
 #include "output_check.h"
 #include "report.h"
@@ -39,30 +40,45 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
       out << n << std::endl;
     } else {
       // Nothing more is worth reading once nothing can be written.
-      if (!flushed(out)) return kFailureStatus;
+      if (!flushed(out)) return kStatusFailure;
       const KeyboardRead read = read_keyboard(console.in, console.why_input_stopped);
       if (!read.number) {
         out << "\n";  // ends the prompt's line; the input has nothing more to give, or fails
-        if (read.error == 0) return 0;
+        if (read.error == 0) return kStatusDone;
         console.err << kInputFailureStart << std::strerror(read.error) << kInputFailureEnd
                     << std::flush;
-        return kFailureStatus;
+        return kStatusFailure;
       }
       n = *read.number;
     }
-    if (write_closing_message_if_outside(n, out)) return 1;
+    if (write_closing_message_if_outside(n, out)) return kStatusClosed;
 
     out << kFirstExplanation << kSecondExplanation;
     // What was written shows before a long search, and no search runs for a report that could
     // not be written.
-    if (!flushed(out)) return kFailureStatus;
+    if (!flushed(out)) return kStatusFailure;
+    SolveOutcome outcome = SolveOutcome::kNoSolution;
     {
       const ProgressReporter reporter(console.progress, n);  // erases its line before the report
-      solve_queens(n);
+      outcome = solve_queens(n);
+    }
+    switch (outcome) {
+      case SolveOutcome::kSolved:
+        break;
+      case SolveOutcome::kMovesBeyond64Bits:
+        // 64 bits count years of this machine's search at N = 50; beyond them, no count is
+        // better than a wrong one.
+        console.err << kMovesBeyondStart << n << kMovesBeyondEnd << std::flush;
+        return kStatusFailure;
+      case SolveOutcome::kNoSolution:
+        // Every board from 4 up has a solution. Should the search ever say otherwise, no board
+        // is better than a wrong one.
+        console.err << kInternalErrorStart << n << kInternalErrorEnd << std::flush;
+        return kStatusInternalError;
     }
     print_solution_report(n, out);
-    if (!flushed(out)) return kFailureStatus;
+    if (!flushed(out)) return kStatusFailure;
     // The argument would give the same N again, forever.
-    if (argument_mode) return 0;
+    if (argument_mode) return kStatusDone;
   }
 }

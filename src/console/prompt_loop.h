@@ -20,4 +20,6 @@ struct ConsoleStreams {
 // input ends (status 0). An N below 4 or above 50 ends the run with its message and status 1.
 // Output that could not be written ends the run at once with status 2, before any further read
 // or search (the caller says so on standard error); so does a failed read, which says so on err.
+// A search that ends without a solution, a fault of the program, is said on err, with status 3.
+// The statuses are named in exit_status.h.
 int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console);

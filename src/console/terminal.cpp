@@ -27,6 +27,8 @@ bool look_at_console(TerminalView& view) {
 
 }  // namespace
 
+bool in_foreground_of_standard_error() { return true; }
+
 ProgressTarget progress_target_on_standard_error() {
   TerminalView view;
   if (!look_at_console(view)) return {};
@@ -43,13 +45,16 @@ ProgressTarget progress_target_on_standard_error() {
 
 #else
 
+bool in_foreground_of_standard_error() {
+  const pid_t group = tcgetpgrp(STDERR_FILENO);
+  return group == -1 || group == getpgrp();
+}
+
 namespace {
 
 TerminalView look_at_standard_error() {
   TerminalView view;
-  // A terminal that is not the controlling one has no background to keep out of.
-  const pid_t group = tcgetpgrp(STDERR_FILENO);
-  view.in_foreground = group == -1 || group == getpgrp();
+  view.in_foreground = in_foreground_of_standard_error();
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) view.width = size.ws_col;
   return view;

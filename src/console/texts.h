@@ -1,7 +1,9 @@
 #pragma once
 
-// Every text the program writes, exactly as it appears on screen. "\n" ends a line without a
-// flush; the others end where the code says.
+// The texts of the dialogue and the one-line messages on standard error, exactly as they appear
+// on screen. "\n" ends a line without a flush; the others end where the code says. The report's
+// texts and the progress line's words are shared with the cluster executable (src/report/), and
+// the search writes its own trace lines (trace.cpp).
 inline constexpr const char* kBanner =
     "***=== THE N (>=4) QUEENS PROBLEM (Demo by Dr. Quarn) ===***\n";
 inline constexpr const char* kPrompt =
@@ -14,14 +16,6 @@ inline constexpr const char* kClosingStart = "N = ";
 inline constexpr const char* kTooSmallEnd = " is too SMALL! Let N >= 4.";
 inline constexpr const char* kTooBigMiddle = " is too BIG! Let N <= ";
 inline constexpr const char* kTooBigEnd = ".";
-
-inline constexpr const char* kHeadingEnd = "-Queens problem solution: \n";
-inline constexpr const char* kMoveLineStart = "The number of moves is ";
-inline constexpr const char* kQueenCell = "| Q ";
-inline constexpr const char* kEmptyCell = "|   ";
-inline constexpr const char* kRowEnd = "|\n";
-inline constexpr const char* kBorderPiece = "----";
-inline constexpr const char* kBorderEnd = "-";
 
 // Written to standard error, once, when standard output could not be written.
 inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";
@@ -37,3 +31,13 @@ inline constexpr const char* kInputFailureEnd = "\n";
 inline constexpr const char* kIgnoredSettingStart = "queens: ignoring QUEENS_MAX_ISA=";
 inline constexpr const char* kIgnoredSettingMiddle = " (expected ";
 inline constexpr const char* kIgnoredSettingEnd = ")\n";
+
+// Written to standard error, once, around N, when the search ends without a solution for a
+// board that has one: "queens: internal error: the search for N = 8 ended without a solution".
+inline constexpr const char* kInternalErrorStart = "queens: internal error: the search for N = ";
+inline constexpr const char* kInternalErrorEnd = " ended without a solution\n";
+
+// Written to standard error, once, around N, when the first solution's move count does not fit
+// in 64 bits: "queens: the number of moves for N = 50 is beyond 64 bits".
+inline constexpr const char* kMovesBeyondStart = "queens: the number of moves for N = ";
+inline constexpr const char* kMovesBeyondEnd = " is beyond 64 bits\n";

@@ -1,7 +1,6 @@
 #include "search.h"
 
-#include <cstdlib>
-#include <iostream>
+#include <optional>
 
 #include "board.h"
 #include "parallel_search.h"
@@ -10,24 +9,28 @@
 #include "search_state.h"
 #include "threads.h"
 
-bool solve_queens(std::int32_t n) {
-  if (n > kMaxBoardSize) return false;
+namespace {
+
+SolveOutcome outcome_of(bool solved) {
+  return solved ? SolveOutcome::kSolved : SolveOutcome::kNoSolution;
+}
+
+}  // namespace
+
+SolveOutcome solve_queens(std::int32_t n) {
+  if (n > kMaxBoardSize) return SolveOutcome::kNoSolution;
   start_afresh();
-  if (n <= 0) return false;
+  if (n <= 0) return SolveOutcome::kNoSolution;
   // The trace lists every push and pop in order, so it needs the search one move at a time;
   // boards below 4 are too small to be worth more.
-  if (trace_enabled || n < kMinBoardSize) return solve_row_by_row(n);
+  if (trace_enabled || n < kMinBoardSize) return outcome_of(solve_row_by_row(n));
 
   const SearchResult result = find_first_solution(
       n, {usable_processors(), search_kernel, &search_progress, &search_position});
-  // Every board from 4 up has a solution. Should the engine ever say otherwise, no board is
-  // better than a wrong one.
-  if (!result.found) {
-    std::cerr << "queens: internal error: the search for N = " << n
-              << " ended without a solution\n";
-    std::exit(3);
-  }
+  if (!result.found) return SolveOutcome::kNoSolution;
+  const std::optional<std::int64_t> moves = to_int64(moves_of(n, result));
+  if (!moves) return SolveOutcome::kMovesBeyond64Bits;
   for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
-  move_count = moves_of(n, result);
-  return true;
+  move_count = *moves;
+  return SolveOutcome::kSolved;
 }

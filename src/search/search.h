@@ -6,9 +6,19 @@
 // one of its two diagonals. Reads all n cells of every earlier row; changes nothing.
 bool is_attacked(std::int32_t n, std::int32_t row, std::int32_t column);
 
+// How a search ended. The search decides nothing else: what the program then writes, and the
+// status it ends with, are the caller's.
+enum class SolveOutcome {
+  kSolved,      // the first solution is on the board, its moves in move_count
+  kNoSolution,  // nothing is on the board
+  // The first solution was found, but its move count does not fit move_count's 64 bits: nothing
+  // is on the board.
+  kMovesBeyond64Bits,
+};
+
 // Finds the first solution for n, the one whose columns from row 0 up are smallest in
 // lexicographic order, and leaves it on the board and in the placement stack, with
-// queens_placed = n and move_count = the moves of the row-by-row search. Returns false when it
-// leaves no solution: n of 0 or less clears everything, 2 and 3 have none, and above 50 does not
-// fit and changes nothing.
-bool solve_queens(std::int32_t n);
+// queens_placed = n and move_count = the moves of the row-by-row search. No solution is left
+// when n is 0 or less (which clears everything), 2 or 3 (which have none), or above 50 (which
+// does not fit, and changes nothing).
+SolveOutcome solve_queens(std::int32_t n);

@@ -5,7 +5,6 @@
 
 #include "report.h"
 #include "search.h"
-#include "search_state.h"
 #include "support/expected_text.h"
 #include "support/number_model.h"
 
@@ -15,7 +14,6 @@ const std::string& report_for(int n) {
   static std::map<int, std::string> reports;
   auto found = reports.find(n);
   if (found == reports.end()) {
-    trace_enabled = false;  // as main has it
     solve_queens(n);
     std::ostringstream out;
     print_solution_report(n, out);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "unit.h"
+#include "wide_count.h"
+
+// What the engine finds. visits counts the search's row visits below the empty board, in
+// row-by-row order, up to and including those on the way to the first solution. One machine
+// makes some 2e9 row visits a second, so 64 bits hold what it can count in a century; the
+// moves, n + 1 per visit, are counted wide.
+struct SearchResult {
+  bool found = false;
+  std::int64_t visits = 0;
+  Columns columns{};  // of rows 0 to n - 1, when found
+};
+
+// The moves the row-by-row search makes for the same answer. A row visit that ends in a
+// backtrack has tested all n columns and then takes one backtrack step: n + 1 moves. The rows
+// on the way to the solution stop at the solution's column c, after c + 1 tests. Without a
+// solution the visit of the empty board fails as well.
+WideCount moves_of(std::int32_t n, const SearchResult& result);
+
+// The same for a solution reached after the given row visits, however many.
+WideCount moves_to_solution(std::int32_t n, WideCount visits, std::span<const Column> columns);
