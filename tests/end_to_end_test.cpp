@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/expected_text.h"
+#include "support/loop_model.h"
 #include "support/run_process.h"
 
 namespace {
@@ -225,6 +226,20 @@ TEST(EndToEnd, FailedAndWaitingStreams) {
     expect_error_line(result.err, c.expected_error);
     EXPECT_EQ(result.exit_status, c.expected_status);
   }
+}
+
+// A non-blocking standard output that its reader leaves full for a second, with more than a
+// pipe holds to write: the program waits for room, and nothing is lost.
+TEST(EndToEnd, ANonBlockingFullStandardOutputIsWaitedFor) {
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += "30\n";
+  const ExpectedRun expected = expected_run({}, input);
+  ASSERT_GT(expected.output.size(), 65536U);
+  const ProcessResult result = run_program({}, input, {.late_nonblocking_stdout = true});
+  const std::string expected_output = as_written(expected.output);
+  EXPECT_EQ(result.out, expected_output) << first_difference(result.out, expected_output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, expected.status);
 }
 
 // The cap on vector instructions chooses a kernel, and no kernel changes the answer; a value the
