@@ -7,14 +7,7 @@
 # Usage: memory_limits.sh QUEENS_EXECUTABLE
 set -uo pipefail
 program=$1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/checks.sh"
 
 run_limited() {  # KB, then the program's arguments; its input is $work/in
   local limit=$1
@@ -64,5 +57,4 @@ check "argument 31" "" 31
 check "keyboard 8, 20 and 29" $'8\n20\n29\n'
 check "keyboard 3" $'3\n'
 
-if [ "$failures" -eq 0 ]; then echo "all passed"; fi
-[ "$failures" -eq 0 ]
+finish
