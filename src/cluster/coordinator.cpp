@@ -134,9 +134,13 @@ class Coordinator {
       link_.stop_others(kInternalError);
       return kInternalError;
     }
-    if (std::optional<std::string> problem = checkpoint()) return fail(*problem);
+    // The answer is written even when its checkpoint could not be: the failure is said after it.
+    const std::optional<std::string> problem = checkpoint();
     link_.stop_others(kDone);
-    return write_report(ledger_.checkpoint());
+    const int status = write_report(ledger_.checkpoint());
+    if (!problem) return status;
+    say(*problem);
+    return kFailure;
   }
 
  private:
