@@ -1,8 +1,11 @@
 #include "scalar_lanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
+
+#include "node_stack.h"
 
 namespace {
 
@@ -15,14 +18,7 @@ constexpr int kStackRoom = 1 + 64 + 1;
 // it wrote the step before is hidden by the others.
 constexpr int kStreams = 4;
 
-// One array per field, at a fixed place in the frame, so that a stream's top is the one
-// register its entries are reached by.
-struct Stack {
-  std::array<Mask, kStackRoom> occupied;
-  std::array<Mask, kStackRoom> rising;
-  std::array<Mask, kStackRoom> falling;
-  std::array<Mask, kStackRoom> open;
-};
+using Stack = NodeStack<kStackRoom>;
 
 }  // namespace
 
@@ -32,7 +28,7 @@ struct Stack {
 // - every node on the stack above the sentinel stands above the last row, and its open columns
 //   are those still to visit, never none; each is the row visit of the child placed there;
 // - a step takes the top entry and visits its lowest open column: one visit, unless the top is
-//   the sentinel;
+//   the sentinel, and a stack stays empty from the step that empties it to the round's end;
 // - the parent stays where it is when it has open columns left (else the child takes its place),
 //   and the child stays above it when it has an open column and stands above the last row; a
 //   child on the last row with an open column completes a board.
@@ -75,15 +71,21 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
 
   LaneCount count;
   Mask solutions = 0;
-  bool working = true;
-  while (working) {
+  // Streams with a unit: each visits once a round, until it runs dry at the end of a round.
+  auto working_streams = [&sizes] {
+    int working = 0;
+    for (const int size : sizes) working += size != 0 ? 1 : 0;
+    return working;
+  };
+  int working = working_streams();
+  while (working != 0) {
     for (std::uint32_t round = 0; round < kRoundsPerCheck; ++round) {
+      count.visits += working;
       bool emptied = false;
 #pragma GCC unroll 8
       for (int stream = 0; stream < kStreams; ++stream) {
         Stack& stack = stacks[stream];
         const int top = sizes[stream];  // the sentinel when the stack is empty
-        const int worked = top > 0 ? 1 : 0;
         const Node parent = {stack.occupied[top], stack.rising[top], stack.falling[top]};
         const Mask open = stack.open[top];
         const Mask bit = lowest_bit(open);
@@ -94,17 +96,16 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         const Mask child_open = ~(child.occupied | child.rising | child.falling);
         const bool last_row = on_last_row(child.occupied);
         solutions |= child_open & (Mask{0} - Mask{last_row});
-        count.visits += worked;
 
-        // The parent keeps its place when it has open columns left. On the sentinel, rest is
-        // none and the child is the sentinel again, written above the empty stack.
+        // The parent keeps its place when it has open columns left, else the child takes it.
+        // On the sentinel, rest is none and the child is the sentinel again, written over it.
         stack.open[top] = rest;
-        const int below = top - worked + (rest != 0 ? 1 : 0);
+        const int below = top - 1 + (rest != 0 ? 1 : 0);
         stack.occupied[below + 1] = child.occupied;
         stack.rising[below + 1] = child.rising;
         stack.falling[below + 1] = child.falling;
         stack.open[below + 1] = child_open;
-        const int size = below + ((child_open != 0) & !last_row);
+        const int size = std::max(below + ((child_open != 0) & !last_row), 0);
         sizes[stream] = size;
         emptied |= size == 0;
       }
@@ -113,16 +114,15 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         return count;
       }
       if (emptied) [[unlikely]] {
-        working = false;
 #pragma GCC unroll 8
         for (int stream = 0; stream < kStreams; ++stream) {
           if (sizes[stream] == 0) sizes[stream] = refill(stacks[stream]);
-          working |= sizes[stream] != 0;
         }
-        if (!working) break;
+        working = working_streams();
+        if (working == 0) break;
       }
     }
-    if (working && called_off()) return std::nullopt;
+    if (working != 0 && called_off()) return std::nullopt;
   }
   return count;
 }
