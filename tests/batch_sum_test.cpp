@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,16 +32,16 @@ TEST(BatchSum, ALaterSolutionWaitsForTheBatchesBeforeIt) {
   BatchSum sum;
   sum.add(2, batch(2));
   EXPECT_FALSE(sum.done());
-  EXPECT_EQ(sum.visits(), 0);
+  EXPECT_EQ(to_decimal(sum.visits()), "0");
   EXPECT_FALSE(sum.latest_unit());
   sum.add(0, batch(0));
   EXPECT_FALSE(sum.done());
-  EXPECT_EQ(sum.visits(), 100);
+  EXPECT_EQ(to_decimal(sum.visits()), "100");
   ASSERT_TRUE(sum.latest_unit());
   EXPECT_EQ(sum.latest_unit()->columns[0], 0);
   sum.add(1, batch(1));
   EXPECT_TRUE(sum.done());
-  EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
+  EXPECT_EQ(to_decimal(sum.visits()), std::to_string(kSumUpToTheFirstSolution));
   EXPECT_EQ(sum.units(), 30U);
   ASSERT_TRUE(sum.solution_batch());
   EXPECT_EQ(sum.solution_batch()->solution_columns[0], 2);
@@ -57,7 +58,7 @@ TEST(BatchSum, TheSameTotalInAnyOrderOfArrivalWithCalledOffBatchesDropped) {
         sum.add(sequence, batch(sequence));
       }
       EXPECT_TRUE(sum.done());
-      EXPECT_EQ(sum.visits(), kSumUpToTheFirstSolution);
+      EXPECT_EQ(to_decimal(sum.visits()), std::to_string(kSumUpToTheFirstSolution));
       ASSERT_TRUE(sum.solution_batch());
       EXPECT_EQ(sum.solution_batch()->solution_unit->visits_before, 2);
     }
@@ -71,13 +72,13 @@ TEST(BatchSum, WithoutASolutionItIsDoneOnceEveryBatchIsIn) {
   EXPECT_FALSE(sum.done());
   sum.add(0, batch(0));
   EXPECT_TRUE(sum.done());
-  EXPECT_EQ(sum.visits(), 201);
+  EXPECT_EQ(to_decimal(sum.visits()), "201");
   EXPECT_FALSE(sum.solution_batch());
 
   BatchSum empty;
   empty.close(0);
   EXPECT_TRUE(empty.done());
-  EXPECT_EQ(empty.visits(), 0);
+  EXPECT_EQ(to_decimal(empty.visits()), "0");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "support/kernels.h"
 #include "support/ordered_units.h"
+#include "support/random_units.h"
 
 namespace {
 
@@ -50,8 +51,51 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
   }
 }
 
-// A kernel may keep its stacks from one call to the next in a thread; in a new thread they
-// start at their smallest, and these few units' walks outgrow them on the way down.
+// Subtrees deep in the largest boards, where the columns outside the board are few (one at
+// N = 63) and the last-row test has the least room. Each unit alone gives the ordered kernel's
+// answer, and so do the ones without a solution taken together.
+TEST(Lanes, CountWhatTheOrderedKernelCountsDeepInLargeBoards) {
+  struct Case {
+    int n;
+    int row;  // of the units: a dozen rows above the last, or just above it
+  };
+  for (const Case c : {Case{40, 28}, Case{50, 38}, Case{63, 51}, Case{63, 60}}) {
+    SCOPED_TRACE("N = " + std::to_string(c.n) + ", units in row " + std::to_string(c.row));
+    const std::vector<Unit> units = random_units(c.n, c.row, 60, 1000 * c.n + c.row);
+    std::vector<SubtreeCount> ordered(units.size());
+    Columns columns{};
+    std::vector<Unit> without_solution;
+    std::int64_t visits_without = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      count_in_order(c.n, std::span(units).subspan(i, 1), std::span(ordered).subspan(i, 1), columns,
+                     never);
+      if (ordered[i].has_solution) continue;
+      without_solution.push_back(units[i]);
+      visits_without += ordered[i].visits;
+    }
+    // Both kinds are there.
+    ASSERT_FALSE(without_solution.empty());
+    ASSERT_LT(without_solution.size(), units.size());
+
+    for (const Kernel kernel : lane_kernels_that_run_here()) {
+      SCOPED_TRACE(kernel_name(kernel));
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        const LaneCount alone = count(kernel, c.n, units, i, i + 1);
+        EXPECT_EQ(alone.has_solution, ordered[i].has_solution) << "unit " << i;
+        if (!ordered[i].has_solution) {
+          EXPECT_EQ(alone.visits, ordered[i].visits) << "unit " << i;
+        }
+      }
+      const LaneCount together = count(kernel, c.n, without_solution, 0, without_solution.size());
+      EXPECT_FALSE(together.has_solution);
+      EXPECT_EQ(together.visits, visits_without);
+      EXPECT_TRUE(count(kernel, c.n, units, 0, units.size()).has_solution);
+    }
+  }
+}
+
+// A kernel's stacks start at their smallest, in any thread, and these few units' walks outgrow
+// them on the way down.
 TEST(Lanes, CountFromANewThread) {
   struct Case {
     int n;

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <string>
 
+#ifdef QUEENS_X86_KERNELS
 #include "avx2_lanes.h"
 #include "avx512_lanes.h"
+#endif
 
 namespace {
 
@@ -51,10 +53,16 @@ bool kernel_runs_here(Kernel kernel) {
   switch (kernel) {
     case Kernel::kOrdered:
       return true;
+#ifdef QUEENS_X86_KERNELS
     case Kernel::kAvx512Lanes:
       return avx512_lanes_run_here();
     case Kernel::kAvx2Lanes:
       return avx2_lanes_run_here();
+#else
+    case Kernel::kAvx512Lanes:
+    case Kernel::kAvx2Lanes:
+      return false;  // built for another processor
+#endif
   }
   return false;
 }

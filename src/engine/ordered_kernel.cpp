@@ -162,10 +162,9 @@ void park(Stream& stream) {
 }
 
 #if QUEENS_X86_DISPATCH
-__attribute__((target("popcnt"))) bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units,
-                                                        std::span<SubtreeCount> counts,
-                                                        Columns& solution,
-                                                        const CalledOff& called_off) {
+QUEENS_TARGET("popcnt")
+bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
+                      Columns& solution, const CalledOff& called_off) {
   return walk_in_order(n, units, counts, solution, called_off);
 }
 #endif

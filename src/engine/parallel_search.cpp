@@ -17,9 +17,14 @@ namespace {
 
 // The moves of visits that each ended in a backtrack, as a lower bound for readers: it stays at
 // the most a 64-bit reader can hold rather than wrap.
-std::int64_t backtrack_moves(std::int32_t n, std::int64_t visits) {
-  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
-  return visits > most / (n + 1) ? most : (n + 1) * visits;
+std::int64_t backtrack_moves(std::int32_t n, WideCount visits) {
+  return to_int64(static_cast<WideCount>(n + 1) * visits)
+      .value_or(std::numeric_limits<std::int64_t>::max());
+}
+
+// A search on one machine: 64 bits hold the visits of a century of it (search_result.h).
+std::int64_t machine_visits(WideCount visits) {
+  return to_int64(visits).value_or(std::numeric_limits<std::int64_t>::max());
 }
 
 // The parts of the search tree below the units are counted in batches, in any order and on any
@@ -82,14 +87,14 @@ class BatchSearch {
     SearchResult result;
     const std::optional<BatchOutcome>& batch = sum_.solution_batch();
     if (!batch) {
-      result.visits = generator_.visits() + sum_.visits();
+      result.visits = generator_.visits() + machine_visits(sum_.visits());
       return result;
     }
     const OrderedUnit& unit = *batch->solution_unit;
     for (std::int32_t row = 0; row < n_; ++row) {
       result.columns[row] = row < unit.row ? unit.columns[row] : batch->solution_columns[row];
     }
-    result.visits = unit.visits_before + sum_.visits();
+    result.visits = unit.visits_before + machine_visits(sum_.visits());
     result.found = true;
     return result;
   }

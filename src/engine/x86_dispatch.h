@@ -5,6 +5,9 @@
 // processor has them: GCC and clang on x86-64. Everywhere else, only portable code is built.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUEENS_X86_DISPATCH 1
+// A function compiled for the given instructions, which runs only once the processor is known
+// to have them.
+#define QUEENS_TARGET(features) __attribute__((target(features)))
 #else
 #define QUEENS_X86_DISPATCH 0
 #endif

@@ -6,6 +6,7 @@
 
 #include "unit.h"
 #include "unit_generator.h"
+#include "wide_count.h"
 
 // What counting one batch of units found.
 struct BatchOutcome {
@@ -31,7 +32,7 @@ class BatchSum {
   void close(std::int64_t batches);
 
   bool done() const { return done_; }
-  std::int64_t visits() const { return visits_; }  // of the batches added up so far
+  WideCount visits() const { return visits_; }  // of the batches added up so far
   std::size_t units() const { return units_; }
   // The last unit of the latest batch added up, if any.
   const std::optional<OrderedUnit>& latest_unit() const { return latest_unit_; }
@@ -42,7 +43,7 @@ class BatchSum {
   std::map<std::int64_t, BatchOutcome> waiting_;  // arrived before an earlier batch
   std::int64_t next_ = 0;                         // the batch to add up next
   std::optional<std::int64_t> batches_;           // how many exist, once known
-  std::int64_t visits_ = 0;
+  WideCount visits_ = 0;
   std::size_t units_ = 0;
   std::optional<BatchOutcome> solution_batch_;
   std::optional<OrderedUnit> latest_unit_;

@@ -29,7 +29,16 @@ inline Node child_of(const Node& node, Mask bit) {
 }
 
 // In unsigned arithmetic ~set + 1 is -set, which keeps the lowest set bit of set and flips
-// every bit above it, so the two share only that bit.
+// every bit above it, so the two share only that bit. The vector kernels take it lane by lane.
 inline Mask lowest_bit(Mask set) { return set & (~set + 1); }
+
+// Whether a node stands on the last row, given its occupied columns with every column outside
+// the board set (a board of 63 or fewer has one at least). c + 1 sets the lowest clear bit of c
+// and clears the set bits below it, so c | (c + 1) is all ones exactly when c has at most one
+// clear bit: a node with n - 1 queens. The vector kernels test their lanes the same way, as
+// c | (c - -1) with a vector of ones.
+inline bool on_last_row(Mask occupied_and_outside) {
+  return (occupied_and_outside | (occupied_and_outside + 1)) == ~Mask{0};
+}
 
 inline std::int32_t column_of(Mask bit) { return std::countr_zero(bit); }

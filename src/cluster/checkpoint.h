@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "unit.h"
+#include "wide_count.h"
+
+// Where a search stands, as a checkpoint file keeps it: everything in search order up to and
+// including the subtree below the node of position has been counted, visits in all, and the
+// search goes on after that subtree. A finished search keeps its answer instead.
+struct Checkpoint {
+  struct Answer {
+    std::vector<Column> columns;  // of rows 0 to n - 1
+    WideCount moves = 0;
+
+    friend bool operator==(const Answer&, const Answer&) = default;
+  };
+
+  std::int32_t n = 0;
+  WideCount visits = 0;
+  std::vector<Column> position;  // empty before anything is counted
+  std::optional<Answer> answer;
+
+  friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
+};
+
+// The file's text: small lines of words and decimal numbers, columns 1-based as the program
+// shows them, and last a checksum (CRC-32) of everything before it:
+//   queens-cluster checkpoint 1
+//   n 36
+//   visits 1234
+//   position 1 3 5 2 4
+//   crc32 89abcdef
+// A finished search has "solution" (the columns of rows 1 to n) and "moves" lines instead of
+// "position".
+std::string checkpoint_text(const Checkpoint& checkpoint);
+
+// What is wrong with a text that is not a complete checkpoint of a search for n, in words that
+// follow the file's name: "is empty", "is for N = 35, not 36", ...
+struct CheckpointProblem {
+  std::string what;
+};
+
+// Reads a checkpoint of a search for n, accepting only what checkpoint_text writes for a
+// position the search can reach or a true answer.
+std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view text, std::int32_t n);

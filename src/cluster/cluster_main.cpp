@@ -1,0 +1,33 @@
+// queens-cluster: the first solution and its moves for one N, counted over every process of an
+// MPI job, with a checkpoint that survives the job being stopped.
+#include <iostream>
+#include <variant>
+
+#include "cluster_texts.h"
+#include "command_line.h"
+#include "mpi_link.h"
+#include "ranks.h"
+#include "stop_signals.h"
+
+int main(int argc, char** argv) {
+  // Noted from the start: a signal that comes while MPI starts still lets rank 0 write its
+  // checkpoint, and other ranks end by it at their next look.
+  note_stop_signals();
+  const MpiSession session(argc, argv);
+  MpiLink link;
+  const CommandLine command_line = parse_command_line(argc, argv);
+  // Every rank reads the same command line, so each ends alike without a word between them.
+  if (std::holds_alternative<HelpWanted>(command_line)) {
+    if (link.rank() == 0) std::cout << kUsage << std::flush;
+    return 0;
+  }
+  if (const auto* error = std::get_if<UsageError>(&command_line)) {
+    if (link.rank() == 0) {
+      std::cerr << kProgramPrefix << error->reason << " (see queens-cluster --help)\n"
+                << std::flush;
+    }
+    return 2;
+  }
+  const ClusterOptions& options = std::get<ClusterOptions>(command_line);
+  return link.rank() == 0 ? coordinate(options, link) : count_parts(options, link);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+// What the command line asks for.
+struct ClusterOptions {
+  std::int32_t n = 0;
+  std::optional<std::string> checkpoint;  // the checkpoint file's path, when one is kept
+  double checkpoint_every = 600;          // seconds
+  double progress_every = 60;             // seconds
+};
+
+struct HelpWanted {};
+
+// Why the command line can't be used, in words for the user.
+struct UsageError {
+  std::string reason;
+};
+
+using CommandLine = std::variant<ClusterOptions, HelpWanted, UsageError>;
+
+// N is decimal digits with an optional leading "+", from 4 to 50; SECONDS a positive decimal
+// number, fractions allowed. Options may come before or after N; "--help" anywhere wins.
+CommandLine parse_command_line(int argc, const char* const* argv);

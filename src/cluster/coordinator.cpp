@@ -1,0 +1,260 @@
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "checkpoint.h"
+#include "checkpoint_file.h"
+#include "cluster_texts.h"
+#include "heartbeat.h"
+#include "part_worker.h"
+#include "printable.h"
+#include "progress_log.h"
+#include "ranks.h"
+#include "search_settings.h"
+#include "solution_report.h"
+#include "stop_signals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Statuses besides a stop signal's: the answer written; bad input or lost output; a search that
+// ended without a solution, which a correct engine never does.
+constexpr int kDone = 0;
+constexpr int kFailure = 2;
+constexpr int kInternalError = 3;
+
+void say(const std::string& line) { std::cerr << line << "\n" << std::flush; }
+
+// The report on standard output; a failure to write it is a failed run.
+int write_report(const Checkpoint& finished) {
+  const Checkpoint::Answer& answer = *finished.answer;
+  write_solution_report(std::cout, finished.n, answer.columns, answer.moves);
+  std::cout.flush();
+  if (!std::cout.fail()) return kDone;
+  say(std::string(kProgramPrefix) + "could not write to standard output");
+  return kFailure;
+}
+
+// What rank 0 knows of each rank.
+struct RankState {
+  int threads = 0;
+  std::set<std::int64_t> parts;  // handed out, not yet counted
+  Clock::time_point heard;
+};
+
+class Coordinator {
+ public:
+  Coordinator(const ClusterOptions& options, MpiLink& link, std::optional<CheckpointFile> file,
+              const Checkpoint& start)
+      : options_(options),
+        link_(link),
+        file_(std::move(file)),
+        ledger_(start),
+        ranks_(static_cast<std::size_t>(link.size())),
+        written_(checkpoint_text(start)) {}
+
+  int run() {
+    const int threads = usable_processors();
+    PartWorker worker(options_.n, search_settings(threads));
+    ranks_[0].threads = threads;
+    for (RankState& rank : ranks_) rank.heard = started_;
+    Clock::time_point beat = started_;
+    Clock::time_point progress = started_;
+    Clock::time_point checkpointed = started_;
+    WideCount moves_at_progress = ledger_.moves_so_far();
+    std::optional<std::int64_t> called_off;
+    for (;;) {
+      if (const int signal = stop_signal(); signal != 0) {
+        // Written first: the launcher kills what is left of the job about a second later.
+        if (std::optional<std::string> problem = checkpoint()) say(*problem);
+        link_.stop_others(128 + signal);
+        end_by_signal(signal);
+      }
+      while (std::optional<Received> message = link_.receive()) take(*message);
+      for (const PartCount& count : worker.take_counts()) add(0, count);
+      if (ledger_.first_solution_part() != called_off) {
+        called_off = ledger_.first_solution_part();
+        worker.call_off_after(*called_off);
+        for (int rank = 1; rank < link_.size(); ++rank) {
+          link_.send(rank, Tag::kCallOff, {*called_off});
+        }
+      }
+      if (ledger_.done()) break;
+      hand_out(worker);
+
+      const Clock::time_point now = Clock::now();
+      if (now - beat >= kHeartbeatEvery) {
+        for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
+        beat = now;
+      }
+      for (int rank = 1; rank < link_.size(); ++rank) {
+        if (now - ranks_[static_cast<std::size_t>(rank)].heard <= kSilenceLimit) continue;
+        say(std::string(kProgramPrefix) + "rank " + std::to_string(rank) +
+            " has not been heard from for " + std::to_string(kSilenceLimit.count()) +
+            " s; ending the job");
+        if (std::optional<std::string> problem = checkpoint()) say(*problem);
+        link_.abort_job(kFailure);
+      }
+      if (now - checkpointed >= seconds(options_.checkpoint_every)) {
+        if (std::optional<std::string> problem = checkpoint()) return fail(*problem);
+        checkpointed = now;
+      }
+      if (now - progress >= seconds(options_.progress_every)) {
+        const WideCount moves = ledger_.moves_so_far();
+        const std::chrono::duration<double> interval = now - progress;
+        const double rate = static_cast<double>(moves - moves_at_progress) / interval.count();
+        int all_threads = 0;
+        for (const RankState& rank : ranks_) all_threads += rank.threads;
+        std::cerr << progress_log_line(
+                         options_.n, moves,
+                         std::chrono::duration_cast<std::chrono::seconds>(now - started_), rate,
+                         link_.size(), all_threads, ledger_.checkpoint().position)
+                  << std::flush;
+        progress = now;
+        moves_at_progress = moves;
+      }
+      std::this_thread::sleep_for(kLookEvery);
+    }
+
+    if (ledger_.no_solution()) {
+      say(std::string(kProgramPrefix) + "internal error: the search for N = " +
+          std::to_string(options_.n) + " ended without a solution");
+      link_.stop_others(kInternalError);
+      return kInternalError;
+    }
+    if (std::optional<std::string> problem = checkpoint()) return fail(*problem);
+    link_.stop_others(kDone);
+    return write_report(ledger_.checkpoint());
+  }
+
+ private:
+  static Clock::duration seconds(double count) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+  }
+
+  double run_seconds() const {
+    return std::chrono::duration<double>(Clock::now() - started_).count();
+  }
+
+  int fail(const std::string& problem) {
+    say(problem);
+    link_.stop_others(kFailure);
+    return kFailure;
+  }
+
+  // Writes where the search stands, when it has moved since the last write; the problem when
+  // the write failed.
+  std::optional<std::string> checkpoint() {
+    if (!file_) return std::nullopt;
+    std::string text = checkpoint_text(ledger_.checkpoint());
+    if (text == written_) return std::nullopt;
+    if (std::optional<CheckpointFile::Problem> problem = file_->write(text)) return problem->what;
+    written_ = std::move(text);
+    return std::nullopt;
+  }
+
+  void take(const Received& message) {
+    if (message.from <= 0 || message.from >= link_.size()) return;
+    RankState& rank = ranks_[static_cast<std::size_t>(message.from)];
+    rank.heard = Clock::now();
+    if (message.tag == Tag::kHello && !message.words.empty()) {
+      rank.threads = static_cast<int>(message.words[0]);
+    }
+    if (message.tag == Tag::kCount) {
+      if (const std::optional<PartCount> count = count_from(message.words, options_.n)) {
+        add(message.from, *count);
+      }
+    }
+  }
+
+  void add(int from, const PartCount& count) {
+    // Only a part handed to that rank and not yet counted: a duplicate or stray count is
+    // never added twice.
+    if (ranks_[static_cast<std::size_t>(from)].parts.erase(count.sequence) == 0) return;
+    ledger_.add(count, run_seconds());
+  }
+
+  void hand_out(PartWorker& worker) {
+    for (int rank = 0; rank < link_.size(); ++rank) {
+      RankState& state = ranks_[static_cast<std::size_t>(rank)];
+      // Rank 0's own worker says what it still holds, leaving out parts it dropped as called
+      // off. Other ranks hold what they have not sent back, called off or not; no part is
+      // handed out once a solution is known anyway.
+      std::size_t held = rank == 0 ? worker.parts_held() : state.parts.size();
+      while (held < kPartsPerRank) {
+        std::optional<Part> part = ledger_.next_part();
+        if (!part) return;
+        state.parts.insert(part->sequence);
+        if (rank == 0) {
+          worker.give(std::move(*part));
+        } else {
+          link_.send(rank, Tag::kPart, part_words(*part));
+        }
+        ++held;
+      }
+    }
+  }
+
+  const ClusterOptions& options_;
+  MpiLink& link_;
+  std::optional<CheckpointFile> file_;
+  PartLedger ledger_;
+  std::vector<RankState> ranks_;
+  std::string written_;  // the checkpoint text last written, or read at the start
+  const Clock::time_point started_ = Clock::now();
+};
+
+}  // namespace
+
+int coordinate(const ClusterOptions& options, MpiLink& link) {
+  if (const char* unknown = unknown_vector_cap()) {
+    say(std::string(kProgramPrefix) + "ignoring QUEENS_MAX_ISA=" + printable(unknown) +
+        " (expected " + vector_cap_names() + ")");
+  }
+  Checkpoint start{options.n, 0, {}, std::nullopt};
+  std::optional<CheckpointFile> file;
+  bool fresh = true;
+  if (options.checkpoint) {
+    std::variant<CheckpointFile, CheckpointFile::Problem> opened =
+        CheckpointFile::open(*options.checkpoint);
+    if (auto* problem = std::get_if<CheckpointFile::Problem>(&opened)) {
+      say(problem->what);
+      link.stop_others(kFailure);
+      return kFailure;
+    }
+    file.emplace(std::move(std::get<CheckpointFile>(opened)));
+    std::variant<std::optional<std::string>, CheckpointFile::Problem> text = file->read();
+    if (auto* problem = std::get_if<CheckpointFile::Problem>(&text)) {
+      say(problem->what);
+      link.stop_others(kFailure);
+      return kFailure;
+    }
+    if (const std::optional<std::string>& contents = std::get<0>(text)) {
+      fresh = false;
+      std::variant<Checkpoint, CheckpointProblem> read = read_checkpoint(*contents, options.n);
+      if (auto* problem = std::get_if<CheckpointProblem>(&read)) {
+        say(std::string(kProgramPrefix) + "checkpoint " + printable(*options.checkpoint) + " " +
+            problem->what);
+        link.stop_others(kFailure);
+        return kFailure;
+      }
+      start = std::get<Checkpoint>(read);
+      if (start.answer) {
+        link.stop_others(kDone);
+        return write_report(start);
+      }
+    }
+  }
+  if (file && fresh) {
+    if (std::optional<CheckpointFile::Problem> problem = file->write(checkpoint_text(start))) {
+      say(problem->what);
+      link.stop_others(kFailure);
+      return kFailure;
+    }
+  }
+  return Coordinator(options, link, std::move(file), start).run();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "part_ledger.h"
+
+// What the ranks tell each other. Each message is a run of 64-bit words, so that it reads the
+// same on every machine of a job.
+enum class Tag : int {
+  kHello = 1,      // to rank 0: [threads the rank counts with]
+  kHeartbeat = 2,  // either way: []; silence means a rank is gone
+  kPart = 3,       // to a rank: a part to count
+  kCount = 4,      // to rank 0: what counting a part found
+  kCallOff = 5,    // to a rank: [sequence]; the parts after it are not needed
+  kStop = 6,       // to a rank: [exit status]; the job is over
+};
+
+using Words = std::vector<std::int64_t>;
+
+Words part_words(const Part& part);
+std::optional<Part> part_from(const Words& words, std::int32_t n);
+
+Words count_words(const PartCount& count, std::int32_t n);
+std::optional<PartCount> count_from(const Words& words, std::int32_t n);

@@ -1,0 +1,18 @@
+#include "part_policy.h"
+
+#include <algorithm>
+
+std::int32_t first_part_row(std::int32_t n) {
+  // Some twenty rows above the last, where a subtree of a large board holds millions of row
+  // visits, a millisecond of a core: small enough for any rank, and parts grow from there.
+  return std::clamp(n - 20, 1, n - 3);
+}
+
+double target_part_seconds(double run_seconds) { return std::clamp(run_seconds / 32, 0.1, 10.0); }
+
+std::int32_t next_part_row(std::int32_t n, std::int32_t row, double mean_seconds,
+                           double target_seconds) {
+  if (mean_seconds < target_seconds / 4 && row > 1) return row - 1;
+  if (mean_seconds > target_seconds * 4 && row < n - 3) return row + 1;
+  return row;
+}

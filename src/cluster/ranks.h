@@ -1,0 +1,14 @@
+#pragma once
+
+#include "command_line.h"
+#include "mpi_link.h"
+
+// Rank 0: reads the checkpoint, hands out the parts, counts some itself, adds them up in search
+// order, checkpoints, shows progress, and writes the report. The only rank that writes to
+// standard output and standard error. Returns the exit status (a stop signal ends the process
+// by that signal instead).
+int coordinate(const ClusterOptions& options, MpiLink& link);
+
+// Every other rank: counts the parts rank 0 hands it until rank 0 says stop; returns the status
+// rank 0 gives. Writes nothing.
+int count_parts(const ClusterOptions& options, MpiLink& link);

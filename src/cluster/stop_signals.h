@@ -1,0 +1,12 @@
+#pragma once
+
+// SIGTERM and SIGINT, which a scheduler sends before it ends or preempts a job, and a user's
+// Ctrl-C: they are noted rather than obeyed at once, so that rank 0 can write its checkpoint
+// first and then end by the same signal.
+void note_stop_signals();
+
+// The signal noted, or 0.
+int stop_signal();
+
+// Ends the process by the signal, as its default action would have.
+[[noreturn]] void end_by_signal(int signal);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "called_off.h"
+#include "lane_stacks.h"
+#include "lanes.h"
+#include "unit.h"
+
+// The dealing and the driving that the vector kernels share. A kernel is a class with
+//   static constexpr int kLanes, kGroups;
+//   int step(int group, Mask* entries, std::ptrdiff_t stride, int& top);  // 0 when idle
+//   bool found_solution() const;  // whether a step so far completed a board
+//   std::int64_t visits() const;  // the visits its steps made
+// whose state the steps keep in registers. Its rounds run in a function compiled for its
+// instructions that inlines run_rounds and all it calls (flatten): GCC inlines a step compiled
+// for those instructions only into such a function, and a call per step would cost more than
+// the step.
+
+template <class Kernel>
+using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
+
+enum class Rounds { kWorking, kDone, kSolution, kFull };
+
+// Steps every group until the rounds left run out, or until they are done, meet a solution or
+// need more room. The kernel, the tops and the entries are copied into locals, which no call
+// crosses, so that they stay in registers.
+template <class Kernel>
+inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint32_t& rounds_left) {
+  constexpr int kGroups = Kernel::kGroups;
+  Kernel lanes = kernel;
+  std::array<Mask*, kGroups> entries;
+  for (int group = 0; group < kGroups; ++group) entries[group] = stacks.entries(group);
+  std::array<int, kGroups> tops = stacks.tops();
+  const std::ptrdiff_t stride = stacks.stride();
+  const int room = stacks.capacity() - Kernel::kLanes;
+  Rounds outcome = Rounds::kWorking;
+  std::uint32_t rounds = rounds_left;
+  for (; rounds > 0; --rounds) {
+    if (*std::max_element(tops.begin(), tops.end()) > room) [[unlikely]] {
+      outcome = Rounds::kFull;
+      break;
+    }
+    int worked = 0;
+#pragma GCC unroll 8
+    for (int group = 0; group < kGroups; ++group) {
+      worked += lanes.step(group, entries[group], stride, tops[group]);
+    }
+    if (lanes.found_solution()) {
+      outcome = Rounds::kSolution;
+      break;
+    }
+    if (worked == 0) {
+      outcome = Rounds::kDone;
+      break;
+    }
+  }
+  kernel = lanes;
+  stacks.tops() = tops;
+  rounds_left = rounds;
+  return outcome;
+}
+
+template <class Kernel>
+using RunRounds = Rounds (*)(Kernel&, KernelStacks<Kernel>&, std::uint32_t&);
+
+// Counts the row visits below the units (which stand above the last row) with the kernel,
+// whose rounds run_in_target runs, and tells whether any of their subtrees holds a solution.
+// Returns nothing when called_off() answers true, which it is asked every kRoundsPerCheck
+// rounds.
+template <class Kernel>
+std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
+                                    const CalledOff& called_off, RunRounds<Kernel> run_in_target) {
+  // One column outside the board at least, for the last-row test.
+  assert(n >= 1 && n <= kMaxEngineBoard);
+  const Mask outside = ~board_mask(n);
+  // Fresh for every call: kept from call to call in each thread, they counted no faster.
+  KernelStacks<Kernel> stacks;
+  // Units are dealt out in turn, so that the groups get about the same work.
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const Unit& unit = units[i];
+    if (unit.open == 0) continue;
+    const Mask occupied = unit.node.occupied | outside;
+    assert(!on_last_row(occupied));  // its children must be row visits above the last row
+    stacks.push(static_cast<int>(i % Kernel::kGroups), occupied, unit.node.rising,
+                unit.node.falling, unit.open);
+  }
+
+  Kernel kernel{};  // every lane idle, nothing counted
+  std::uint32_t rounds_left = kRoundsPerCheck;
+  for (;;) {
+    switch (run_in_target(kernel, stacks, rounds_left)) {
+      case Rounds::kSolution:
+        return LaneCount{0, true};
+      case Rounds::kDone:
+        return LaneCount{kernel.visits(), false};
+      case Rounds::kFull:
+        stacks.make_room();
+        break;
+      case Rounds::kWorking:
+        if (called_off()) return std::nullopt;
+        rounds_left = kRoundsPerCheck;
+        break;
+    }
+  }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "bitboard.h"
+
+// The nodes waiting for a vector kernel's lanes: one stack per group of lanes, and one array per
+// field, so that kLanes entries load as one vector. Below each bottom lie kLanes sentinels,
+// nodes with every column taken and none open, which a step that reads below the bottom takes
+// as idle lanes that visit nothing and put nothing back. Entries on a stack always have an open
+// column.
+template <int kLanes, int kGroups>
+class LaneStacks {
+ public:
+  enum Field { kOccupied, kRising, kFalling, kOpen, kFields };
+
+  LaneStacks() { grow(); }
+  // A copy would point into the original's storage.
+  LaneStacks(const LaneStacks&) = delete;
+  LaneStacks& operator=(const LaneStacks&) = delete;
+
+  // A group's occupied columns; every other field lies a whole number of strides further.
+  Mask* entries(int group) {
+    return storage_.data() + static_cast<std::size_t>(group) * kFields * stride_ + kLanes;
+  }
+  std::ptrdiff_t stride() const { return static_cast<std::ptrdiff_t>(stride_); }
+  int capacity() const { return static_cast<int>(stride_) - kLanes; }
+  std::array<int, kGroups>& tops() { return tops_; }
+
+  void push(int group, Mask occupied, Mask rising, Mask falling, Mask open) {
+    Mask* const at = entries(group) + tops_[group];
+    at[kOccupied * stride()] = occupied;
+    at[kRising * stride()] = rising;
+    at[kFalling * stride()] = falling;
+    at[kOpen * stride()] = open;
+    ++tops_[group];
+    make_room();
+  }
+
+  // A step touches only entries below its top + kLanes (on a stack shorter than kLanes, the
+  // first 2 kLanes, which every capacity holds), and raises its top by kLanes at most: kLanes
+  // entries of room above every top are enough for one more round.
+  bool has_room() const {
+    return *std::max_element(tops_.begin(), tops_.end()) + kLanes <= capacity();
+  }
+
+  void make_room() {
+    while (!has_room()) grow();
+  }
+
+ private:
+  void grow() {
+    const std::size_t wider = 2 * stride_ + 4 * kLanes;
+    std::vector<Mask> storage(kGroups * kFields * wider);
+    for (int group = 0; group < kGroups; ++group) {
+      for (int field = 0; field < kFields; ++field) {
+        Mask* const to = storage.data() + (group * kFields + field) * wider;
+        if (stride_ == 0) {
+          std::fill_n(to, kLanes, field == kOccupied ? ~Mask{0} : Mask{0});
+        } else {
+          std::copy_n(entries(group) + field * stride() - kLanes, kLanes + tops_[group], to);
+        }
+      }
+    }
+    storage_ = std::move(storage);
+    stride_ = wider;
+  }
+
+  std::vector<Mask> storage_;
+  std::size_t stride_ = 0;
+  std::array<int, kGroups> tops_{};
+};

@@ -1,0 +1,104 @@
+// Rank 0's ledger, fed by hand: parts counted in any order, parts after a solution never
+// coming back, and searches stopped at a checkpoint and resumed all give the answer of the
+// search on one machine.
+#include "part_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "parallel_search.h"
+#include "search_result.h"
+
+namespace {
+
+PartCount count_part(std::int32_t n, const Part& part) {
+  const std::optional<SearchResult> result =
+      find_first_solution_below(n, part.path, {1, fastest_kernel(), nullptr});
+  return {part.sequence, result->found, result->visits, result->columns, 1.0};
+}
+
+// Hands out up to `window` parts at a time and adds their counts back shuffled, as ranks would
+// send them, until the ledger is done or `parts` parts have been added.
+void run(PartLedger& ledger, std::int32_t n, std::mt19937& random, std::size_t window,
+         std::size_t parts = SIZE_MAX) {
+  std::vector<Part> out;
+  std::size_t added = 0;
+  while (!ledger.done() && added < parts) {
+    while (out.size() < window) {
+      std::optional<Part> part = ledger.next_part();
+      if (!part) break;
+      out.push_back(std::move(*part));
+    }
+    if (out.empty()) break;
+    std::shuffle(out.begin(), out.end(), random);
+    const Part part = out.back();
+    out.pop_back();
+    // A part after a known solution is called off: it never comes back.
+    const std::optional<std::int64_t> solution = ledger.first_solution_part();
+    if (solution && part.sequence > *solution) continue;
+    ledger.add(count_part(n, part), 1.0);
+    ++added;
+  }
+}
+
+void expect_answer_of_one_machine(const Checkpoint& checkpoint, std::int32_t n) {
+  const SearchResult whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
+  ASSERT_TRUE(checkpoint.answer);
+  EXPECT_EQ(to_decimal(checkpoint.visits), std::to_string(whole.visits));
+  EXPECT_EQ(to_decimal(checkpoint.answer->moves), to_decimal(moves_of(n, whole)));
+  EXPECT_TRUE(std::equal(checkpoint.answer->columns.begin(), checkpoint.answer->columns.end(),
+                         whole.columns.begin()));
+}
+
+TEST(PartLedger, PartsAddedUpInAnyOrderGiveTheAnswerOfOneMachine) {
+  std::mt19937 random(17);
+  for (const std::int32_t n : {4, 5, 8, 13, 21, 27}) {
+    for (const std::size_t window : {1, 3, 16}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", " + std::to_string(window) + " parts out");
+      PartLedger ledger(Checkpoint{n, 0, {}, std::nullopt});
+      run(ledger, n, random, window);
+      ASSERT_TRUE(ledger.done());
+      expect_answer_of_one_machine(ledger.checkpoint(), n);
+    }
+  }
+}
+
+TEST(PartLedger, ASearchStoppedAtAnyCheckpointAndResumedGivesTheSameAnswer) {
+  std::mt19937 random(5);
+  for (const std::int32_t n : {13, 21, 27}) {
+    for (const std::size_t stop_after : {0, 1, 7, 40}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", stopped after " + std::to_string(stop_after));
+      Checkpoint at{n, 0, {}, std::nullopt};
+      // Stopped twice, the second time from the resumed search.
+      for (int stop = 0; stop < 2 && !at.answer; ++stop) {
+        PartLedger ledger(at);
+        run(ledger, n, random, 4, stop_after);
+        at = ledger.checkpoint();
+        EXPECT_LE(ledger.moves_so_far(), static_cast<WideCount>(n + 1) * at.visits);
+      }
+      if (!at.answer) {
+        PartLedger ledger(at);
+        run(ledger, n, random, 4);
+        at = ledger.checkpoint();
+      }
+      expect_answer_of_one_machine(at, n);
+    }
+  }
+}
+
+TEST(PartLedger, PartsGrowWhileTheyTakeLittleTime) {
+  PartLedger ledger(Checkpoint{40, 0, {}, std::nullopt});
+  const std::int32_t first_row = ledger.part_row();
+  // Parts that take a millisecond each, a minute into the search: too small by far. The walk
+  // finishes the subtree it is in before the new row takes effect.
+  for (int i = 0; i < 200 && ledger.part_row() > first_row - 2; ++i) {
+    const Part part = *ledger.next_part();
+    ledger.add({part.sequence, false, 1000, {}, 0.001}, 60.0);
+  }
+  EXPECT_EQ(ledger.part_row(), first_row - 2);
+}
+
+}  // namespace
