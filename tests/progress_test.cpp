@@ -59,16 +59,20 @@ TEST(ProgressLine, ErasesItselfAndOnlyWhenShown) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(ProgressLine, NeverReachesTheLastColumn) {
+// Two columns for the echo of a ^C typed during the search, and the last one, stay free.
+TEST(ProgressLine, LeavesTheLastThreeColumnsFree) {
   const std::string full = "searching N = 50: 2.9e18 moves, 2:00:00, 4.0e14 moves/s";
-  for (const int width : {1, 2, 10, 30, 80}) {
+  struct Case {
+    int width;
+    std::size_t shown;
+  };
+  for (const Case c : {Case{1, 0}, Case{3, 0}, Case{4, 1}, Case{10, 7}, Case{30, 27}, Case{57, 54},
+                       Case{58, 55}, Case{80, 55}}) {
     std::ostringstream out;
     const Clock::time_point start{};
-    ProgressLine line(out, width, 50, start);
+    ProgressLine line(out, c.width, 50, start);
     line.update(start + std::chrono::hours(2), 2880000000000000000);
-    const std::size_t room =
-        std::min<std::size_t>(static_cast<std::size_t>(width) - 1, full.size());
-    EXPECT_EQ(out.str(), "\r" + full.substr(0, room)) << "width " << width;
+    EXPECT_EQ(out.str(), "\r" + full.substr(0, c.shown)) << "width " << c.width;
   }
 }
 
@@ -82,10 +86,10 @@ TEST(ProgressLine, FitsATerminalNarrowedSinceItsLastDraw) {
   out.str("");
   line.fit(20);
   line.update(start + milliseconds(2000), 123456789);
-  EXPECT_EQ(out.str(), "\rsearching N = 36: 1");
+  EXPECT_EQ(out.str(), "\rsearching N = 36:");
   out.str("");
   line.erase();
-  EXPECT_EQ(out.str(), "\r" + std::string(19, ' ') + "\r");
+  EXPECT_EQ(out.str(), "\r" + std::string(17, ' ') + "\r");
 }
 
 // The program went to the background: the line it drew is the shell's screen now.
@@ -111,10 +115,10 @@ TEST(ProgressLine, ShowsWhereTheSearchStandsAsFarAsTheTerminalAllows) {
     std::string expected;
   };
   const Case cases[] = {
-      {83, position, base + ", at 1 3 5 2 4 9 11 13 15 6 8 19"},  // all of it, to the last column
-      {82, position, base + ", at 1 3 5 2 4 9 11 13 15 6 ..."},
-      {61, position, base + ", at 1 ..."},
-      {60, position, base},  // not one column fits with the mark of more
+      {85, position, base + ", at 1 3 5 2 4 9 11 13 15 6 8 19"},  // all of it, just
+      {84, position, base + ", at 1 3 5 2 4 9 11 13 15 6 ..."},
+      {63, position, base + ", at 1 ..."},
+      {62, position, base},  // not one column fits with the mark of more
       {80, {}, base},        // nothing added up yet
       {80, {49}, base + ", at 50"},
   };
@@ -125,7 +129,7 @@ TEST(ProgressLine, ShowsWhereTheSearchStandsAsFarAsTheTerminalAllows) {
     ProgressLine line(out, c.width, 44, start);
     line.update(start + milliseconds(1000), 2000000, c.position);
     EXPECT_EQ(out.str(), "\r" + c.expected);
-    EXPECT_LT(c.expected.size(), static_cast<std::size_t>(c.width));
+    EXPECT_LE(c.expected.size() + 3, static_cast<std::size_t>(c.width));
   }
 }
 

@@ -5,6 +5,11 @@
 
 namespace {
 
+// The terminal echoes a control character typed during the search (Ctrl-C as ^C) right after
+// the line: two columns are left for the echo, and the last one stays empty too, so that
+// neither the line nor the echo wraps to a row the erasing would miss.
+constexpr int kColumnsLeftFree = 3;
+
 constexpr auto kRewriteEvery = std::chrono::milliseconds(250);
 constexpr std::string_view kMore = " ...";
 
@@ -17,7 +22,9 @@ ProgressLine::ProgressLine(std::ostream& out, int terminal_width, std::int32_t n
 }
 
 void ProgressLine::fit(int terminal_width) {
-  room_ = terminal_width > 1 ? static_cast<std::size_t>(terminal_width - 1) : 0;
+  room_ = terminal_width > kColumnsLeftFree
+              ? static_cast<std::size_t>(terminal_width - kColumnsLeftFree)
+              : 0;
 }
 
 std::string ProgressLine::text(Clock::time_point now, std::int64_t moves,

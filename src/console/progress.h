@@ -11,9 +11,10 @@
 // The one line of progress shown on a terminal during a long search, such as
 // "searching N = 44: 6.1e13 moves, 12:03, 8.4e10 moves/s, at 1 3 5 2 4 9 11 13 15 6 8 19 ...",
 // where the columns after "at" are those of the first rows of the latest part of the tree
-// counted in search order, as many as fit. It appears once the search has run
-// for a second, is rewritten in place at most four times a second, never reaches the last
-// column of the terminal it is drawn on (so it never wraps), and is erased without a trace.
+// counted in search order, as many as fit. It appears once the search has run for a second, is
+// rewritten in place at most four times a second, leaves the last three columns of the terminal
+// it is drawn on free (so that neither it nor the echo of a ^C after it wraps), and is erased
+// without a trace.
 // The clock is passed in, so the timing can be tested without waiting.
 class ProgressLine {
  public:

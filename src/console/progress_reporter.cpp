@@ -31,7 +31,7 @@ void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
                              ProgressTiming timing) {
   ProgressLine line(*target.stream, target.width, n, ProgressLine::Clock::now(),
                     timing.first_shown);
-  SignalErasure erasure(target.erase_on_signals);
+  SignalErasure erasure(signals_left_ ? &*signals_left_ : nullptr);
   const auto look = [&target] {
     return target.look ? target.look() : TerminalView{true, target.width};
   };

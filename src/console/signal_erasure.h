@@ -8,11 +8,13 @@
 #endif
 
 // The signals that end the program from outside: SIGINT, SIGTERM and SIGHUP, and on Windows a
-// console's Ctrl-C and Ctrl-Break. While a progress line is shown on standard error they erase
-// it first, with direct writes to standard error, and then end the program just as they would
-// have without the line (by the signal itself, so a shell reports 130, 143 or 129). Without a
-// line they keep the action they had, and a signal the program was started ignoring stays
-// ignored.
+// console's Ctrl-C and Ctrl-Break. While a progress line is shown on a terminal's standard error
+// they erase it first, and then end the program just as they would have without the line (by
+// the signal itself, so a shell reports 130, 143 or 129). On POSIX the erasing goes through a
+// descriptor of the terminal opened anew without blocking, and is skipped when the terminal's
+// output is paused (Ctrl-S), so that a signal always ends the program at once. Without a line
+// they keep the action they had; a signal the program was started ignoring stays ignored, and
+// one it was started with blocked stays blocked.
 
 // While it lives, the thread that made it, and every thread that thread starts, leave those
 // signals to the thread that draws the line, so that a handler never runs beside a draw. Made
@@ -25,16 +27,20 @@ class SignalsLeftToTheLine {
   SignalsLeftToTheLine& operator=(const SignalsLeftToTheLine&) = delete;
 
 #if !defined(_WIN32)
+  // The signals that were blocked before: those the program was started with blocked.
+  const sigset_t& mask_before() const { return previous_mask_; }
+
  private:
   sigset_t previous_mask_;
 #endif
 };
 
-// Lives on the thread that draws the line, and takes the signals there. When not enabled
-// (the line is not on standard error) it does nothing at all.
+// Lives on the thread that draws the line, and takes there the signals that `left` leaves to
+// it, except those that were blocked before. Without `left` (the line is not on standard error)
+// it does nothing at all.
 class SignalErasure {
  public:
-  explicit SignalErasure(bool enabled);
+  explicit SignalErasure(const SignalsLeftToTheLine* left);
   ~SignalErasure();
   SignalErasure(const SignalErasure&) = delete;
   SignalErasure& operator=(const SignalErasure&) = delete;

@@ -52,7 +52,7 @@ BOOL WINAPI erase_then_end(DWORD event) {
 SignalsLeftToTheLine::SignalsLeftToTheLine() = default;
 SignalsLeftToTheLine::~SignalsLeftToTheLine() = default;
 
-SignalErasure::SignalErasure(bool enabled) : enabled_(enabled) {}
+SignalErasure::SignalErasure(const SignalsLeftToTheLine* left) : enabled_(left != nullptr) {}
 
 SignalErasure::~SignalErasure() { disarm(); }
 
