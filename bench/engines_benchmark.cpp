@@ -2,7 +2,11 @@
 // that ends in a backtrack is one, so a rate compares the engines' speed through the same tree.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <sstream>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "parallel_search.h"
 #include "plain_bitmask_search.h"
@@ -19,11 +23,27 @@ SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* prog
   return find_first_solution(n, {threads, kernel, progress});
 }
 
+// The processor's time-stamp counter, which ticks at its nominal clock whatever the core's own
+// clock does: ticks per row visit are cycles per visit at that clock. None elsewhere.
+std::uint64_t ticks() {
+#if defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
 // Row visits that end in a backtrack: all but the n - 1 on the way to the solution.
 std::int64_t backtrack_steps(std::int32_t n, std::int64_t visits) { return visits - (n - 1); }
 
-void report(benchmark::State& state, std::int32_t n, std::int64_t visits, std::int64_t moves) {
+// elapsed_ticks covers every iteration; with more than one thread, a cycle per visit is one of
+// the whole machine's.
+void report(benchmark::State& state, std::int32_t n, std::int64_t visits, std::int64_t moves,
+            std::uint64_t elapsed_ticks) {
   const auto steps = static_cast<double>(backtrack_steps(n, visits));
+  state.counters["cycles_per_visit"] =
+      benchmark::Counter(static_cast<double>(elapsed_ticks) / static_cast<double>(visits),
+                         benchmark::Counter::kAvgIterations);
   state.counters["backtrack_steps"] = steps;
   state.counters["moves"] = static_cast<double>(moves);
   state.counters["steps_per_s"] =
@@ -35,17 +55,21 @@ void report(benchmark::State& state, std::int32_t n, std::int64_t visits, std::i
 void StepByStep(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   trace_enabled = false;
+  const std::uint64_t start = ticks();
   for (auto _ : state) solve_queens_step_by_step(n);
+  const std::uint64_t elapsed = ticks() - start;
   // Both engines walk the same tree, so the fast one tells the visits.
-  report(state, n, search(n, 1).visits, move_count);
+  report(state, n, search(n, 1).visits, move_count, elapsed);
 }
 
 void PlainBitmask(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::int64_t visits = 0;
+  const std::uint64_t start = ticks();
   for (auto _ : state) benchmark::DoNotOptimize(visits = plain_bitmask_search(n));
+  const std::uint64_t elapsed = ticks() - start;
   SearchResult result = search(n, all_threads());
-  report(state, n, visits, *to_int64(moves_of(n, result)));
+  report(state, n, visits, *to_int64(moves_of(n, result)), elapsed);
 }
 
 // The engine publishes its count as the program's search does, whether anyone reads it or not.
@@ -54,13 +78,15 @@ void Engine(benchmark::State& state, int threads, bool live_reader = false,
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::ostringstream progress_text;
   SearchResult result;
+  const std::uint64_t start = ticks();
   for (auto _ : state) {
     // The reader is the one a terminal gets: a thread that reads the count and draws the line.
     const ProgressReporter reader(ProgressTarget{live_reader ? &progress_text : nullptr, 80}, n);
     result = search(n, threads, &search_progress, kernel);
     benchmark::DoNotOptimize(result);
   }
-  report(state, n, result.visits, *to_int64(moves_of(n, result)));
+  const std::uint64_t elapsed = ticks() - start;
+  report(state, n, result.visits, *to_int64(moves_of(n, result)), elapsed);
 }
 
 void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
@@ -68,6 +94,10 @@ void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
 // under QUEENS_MAX_ISA=avx2.
 void EngineOneThreadAvx2(benchmark::State& state) {
   Engine(state, 1, false, fastest_kernel(VectorCap::kAvx2));
+}
+// The kernel of a processor without AVX2, and of every ARM processor: QUEENS_MAX_ISA=none.
+void EngineOneThreadOrdered(benchmark::State& state) {
+  Engine(state, 1, false, fastest_kernel(VectorCap::kNone));
 }
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
 void EngineAllThreadsLiveReader(benchmark::State& state) { Engine(state, all_threads(), true); }
@@ -87,6 +117,7 @@ BENCHMARK(EngineAllThreads)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(PlainBitmask)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThread)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThreadAvx2)->Apply(against_plain_bitmask);
+BENCHMARK(EngineOneThreadOrdered)->Apply(against_plain_bitmask);
 BENCHMARK(EngineAllThreads)->Apply(against_plain_bitmask)->UseRealTime();
 
 // The cost of a progress display: the same search with and without a live reader of its count.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/expected_text.h"
+#include "support/loop_model.h"
 #include "support/run_process.h"
 
 namespace {
@@ -227,15 +228,31 @@ TEST(EndToEnd, FailedAndWaitingStreams) {
   }
 }
 
+// A non-blocking standard output that its reader leaves full for a second, with more than a
+// pipe holds to write: the program waits for room, and nothing is lost.
+TEST(EndToEnd, ANonBlockingFullStandardOutputIsWaitedFor) {
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += "30\n";
+  const ExpectedRun expected = expected_run({}, input);
+  ASSERT_GT(expected.output.size(), 65536U);
+  const ProcessResult result = run_program({}, input, {.late_nonblocking_stdout = true});
+  const std::string expected_output = as_written(expected.output);
+  EXPECT_EQ(result.out, expected_output) << first_difference(result.out, expected_output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, expected.status);
+}
+
 // The cap on vector instructions chooses a kernel, and no kernel changes the answer; a value the
-// program does not know is said once on standard error, and the run goes on.
+// program does not know is said once on standard error, escaped on one line, and the run goes on.
 TEST(EndToEnd, TheVectorCapChangesNothingOnStandardOutput) {
   struct Setting {
     const char* value;
-    bool known;
+    const char* shown;  // in the warning; none for a known value
   };
   for (const Setting setting :
-       {Setting{"none", true}, Setting{"NONE", true}, Setting{"", true}, Setting{"bogus", false}}) {
+       {Setting{"none", nullptr}, Setting{"NONE", nullptr}, Setting{"", nullptr},
+        Setting{"bogus", "bogus"},
+        Setting{"\x1b[2J\x1b[31mbogus\nnone", "\\x1b[2J\\x1b[31mbogus\\x0anone"}}) {
     SCOPED_TRACE(setting.value);
     RunOptions capped;
     capped.environment = {std::string("QUEENS_MAX_ISA=") + setting.value};
@@ -243,12 +260,16 @@ TEST(EndToEnd, TheVectorCapChangesNothingOnStandardOutput) {
     EXPECT_EQ(result.exit_status, 0);
     const std::string heading = as_written("The number of moves is 10289900\n");
     EXPECT_NE(result.out.find(heading), std::string::npos);
-    if (setting.known) {
+    if (setting.shown == nullptr) {
       EXPECT_EQ(result.err, "");
     } else {
-      EXPECT_EQ(result.err.rfind("queens: ignoring QUEENS_MAX_ISA=bogus (expected ", 0), 0U);
+      const std::string start =
+          std::string("queens: ignoring QUEENS_MAX_ISA=") + setting.shown + " (expected ";
+      EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
       const std::string end = as_written(")\n");
       EXPECT_TRUE(result.err.ends_with(end)) << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+      EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     }
   }
 }

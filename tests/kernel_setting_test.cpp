@@ -48,6 +48,33 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
   }
 }
 
+// Whatever an unknown value holds, the warning is one line of printable text: the value's escape
+// sequences and line ends never reach the terminal.
+TEST(KernelSetting, AnUnknownValueIsShownEscapedOnOneLine) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const std::string sixty_four(64, 'a');
+  const Case cases[] = {
+      {"avx3", "avx3"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"avx2\nnone", "avx2\\x0anone"},
+      {"back\\slash", "back\\\\slash"},
+      {"\t\r\x7f\x80\xe9\xff ~", "\\x09\\x0d\\x7f\\x80\\xe9\\xff ~"},
+      {sixty_four, sixty_four},
+      {sixty_four + "b", sixty_four + "..."},
+      {std::string(63, 'a') + "\n\n", std::string(63, 'a') + "\\x0a..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::ostringstream err;
+    EXPECT_EQ(cap_for_setting(c.value.c_str(), err), VectorCap::kAny);
+    EXPECT_EQ(err.str(), "queens: ignoring QUEENS_MAX_ISA=" + c.shown + " (expected " +
+                             vector_cap_names() + ")\n");
+  }
+}
+
 TEST(KernelSetting, ACapAboveWhatTheProcessorHasIsNoError) {
   for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kNeon}) {
     EXPECT_TRUE(kernel_runs_here(fastest_kernel(cap)));

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bitboard.h"
 #include "support/kernels.h"
 #include "unit_generator.h"
 
@@ -116,6 +119,48 @@ TEST(ParallelSearch, SubtreesAddedUpInOrderAreTheWholeSearch) {
       EXPECT_EQ(found->visits, whole.visits);
       EXPECT_EQ(found->columns, whole.columns);
     }
+  }
+}
+
+// The largest boards, where the outside column and the 64-bit masks are at their edge: below
+// deep random nodes of boards of 40, 50 and 63, every kernel on two threads finds what the
+// ordered kernel alone finds.
+TEST(ParallelSearch, DeepSubtreesOfTheLargestBoardsAgreeAcrossKernels) {
+  std::mt19937 random(11);
+  for (const std::int32_t n : {40, 50, 63}) {
+    int compared = 0;
+    for (int trial = 0; trial < 1000 && compared < 4; ++trial) {
+      // A random path of queens that leaves 26 rows to fill, retried until it is no dead end.
+      std::vector<Column> path;
+      Node node;
+      const Mask mask = board_mask(n);
+      while (static_cast<std::int32_t>(path.size()) < n - 26 && open_columns(node, mask) != 0) {
+        std::vector<Column> columns;
+        for (Mask open = open_columns(node, mask); open != 0; open &= open - 1) {
+          columns.push_back(static_cast<Column>(std::countr_zero(open)));
+        }
+        const Column column = columns[random() % columns.size()];
+        path.push_back(column);
+        node = child_of(node, Mask{1} << column);
+      }
+      if (open_columns(node, mask) == 0) continue;
+      ++compared;
+      std::string shown;
+      for (const Column column : path) shown += " " + std::to_string(column);
+      SCOPED_TRACE("N = " + std::to_string(n) + ", below" + shown);
+      const std::optional<SearchResult> ordered =
+          find_first_solution_below(n, path, {1, Kernel::kOrdered, nullptr});
+      ASSERT_TRUE(ordered);
+      for (const Kernel kernel : kernels_that_run_here()) {
+        const std::optional<SearchResult> other =
+            find_first_solution_below(n, path, {2, kernel, nullptr});
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->found, ordered->found) << kernel_name(kernel);
+        EXPECT_EQ(other->visits, ordered->visits) << kernel_name(kernel);
+        EXPECT_EQ(other->columns, ordered->columns) << kernel_name(kernel);
+      }
+    }
+    EXPECT_EQ(compared, 4) << "N = " << n;
   }
 }
 

@@ -65,4 +65,33 @@ TEST(PromptLoop, LostOutputStopsTheRunBeforeTheNextReadOrSearch) {
   }
 }
 
+// Nobody can read the output any more: the search stops, the run ends as a write would have
+// ended it (the lost reader met, then status 2 with the output failed), and nothing more is
+// read or written.
+TEST(PromptLoop, AReaderGoneStopsTheSearchAndTheRun) {
+  std::ostringstream out;
+  std::istringstream in("36\n8\n");
+  std::ostringstream err;
+  int asked = 0;
+  int met = 0;
+  ConsoleStreams console{in, out, err};
+  console.reader_gone = [&asked] {
+    ++asked;
+    return true;
+  };
+  console.meet_lost_reader = [&met] { ++met; };
+  const char* argv[] = {"queens"};
+  EXPECT_EQ(run_prompt_loop(1, argv, console), 2);
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(met, 1);
+  EXPECT_TRUE(out.bad());
+  EXPECT_EQ(out.str(), banner_and_prompt() + explanation_lines());
+  EXPECT_EQ(err.str(), "");  // main says it once, for every way output is lost
+  std::string unread;
+  in.clear();
+  std::getline(in, unread, '\0');
+  EXPECT_EQ(unread, "\n8\n");
+  EXPECT_FALSE(search_called_off);  // nothing is left to ask once the run is over
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "cluster_texts.h"
 #include "printable.h"
+#include "stop_checkpoint.h"
 
 namespace {
 
@@ -75,9 +76,12 @@ std::variant<CheckpointFile, CheckpointFile::Problem> CheckpointFile::open(
     return Problem{line("can't lock " + printable(folder) + ": " + reason(error))};
   }
   CheckpointFile file(path, std::move(folder), std::move(name), descriptor);
+  // What a job killed while writing left behind.
+  ::unlink(file.beside("stopping").c_str());
   // Said now rather than at the first checkpoint, hours later: a new file can be made there.
-  std::string probe = file.folder_ + "." + file.name_ + ".XXXXXX";
-  const int probe_descriptor = ::mkstemp(probe.data());
+  const std::string probe = file.beside("writing");
+  const int probe_descriptor =
+      ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (probe_descriptor < 0) {
     return Problem{
         line("can't keep a checkpoint in " + printable(file.folder_) + ": " + reason(errno))};
@@ -122,9 +126,17 @@ std::variant<std::optional<std::string>, CheckpointFile::Problem> CheckpointFile
   return std::optional<std::string>(std::move(text));
 }
 
+std::string CheckpointFile::beside(const char* writer) const {
+  return folder_ + "." + name_ + "." + writer;
+}
+
+void CheckpointFile::arm_for_stop() const {
+  arm_stop_checkpoint(folder_descriptor_, beside("stopping"), path_);
+}
+
 std::optional<CheckpointFile::Problem> CheckpointFile::write(const std::string& text) const {
-  std::string temporary = folder_ + "." + name_ + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
+  const std::string temporary = beside("writing");
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const auto failed = [&](const char* step) {
     const int error = errno;
     if (descriptor >= 0) ::close(descriptor);

@@ -15,6 +15,7 @@
 #include "ranks.h"
 #include "search_settings.h"
 #include "solution_report.h"
+#include "stop_checkpoint.h"
 #include "stop_signals.h"
 
 namespace {
@@ -58,6 +59,7 @@ class Coordinator {
         written_(checkpoint_text(start)) {}
 
   int run() {
+    if (file_) file_->arm_for_stop();
     const int threads = usable_processors();
     PartWorker worker(options_.n, search_settings(threads));
     ranks_[0].threads = threads;
@@ -69,13 +71,19 @@ class Coordinator {
     std::optional<std::int64_t> called_off;
     for (;;) {
       if (const int signal = stop_signal(); signal != 0) {
-        // Written first: the launcher kills what is left of the job about a second later.
-        if (std::optional<std::string> problem = checkpoint()) say(*problem);
+        // The handler wrote the checkpoint already, unless it could not.
+        if (stop_checkpoint_result() != StopCheckpoint::kWritten) {
+          if (std::optional<std::string> problem = checkpoint()) say(*problem);
+        }
         link_.stop_others(128 + signal);
         end_by_signal(signal);
       }
       while (std::optional<Received> message = link_.receive()) take(*message);
       for (const PartCount& count : worker.take_counts()) add(0, count);
+      if (changed_) {
+        offer_stop_checkpoint(checkpoint_text(ledger_.checkpoint()));
+        changed_ = false;
+      }
       if (ledger_.first_solution_part() != called_off) {
         called_off = ledger_.first_solution_part();
         worker.call_off_after(*called_off);
@@ -126,9 +134,13 @@ class Coordinator {
       link_.stop_others(kInternalError);
       return kInternalError;
     }
-    if (std::optional<std::string> problem = checkpoint()) return fail(*problem);
+    // The answer is written even when its checkpoint could not be: the failure is said after it.
+    const std::optional<std::string> problem = checkpoint();
     link_.stop_others(kDone);
-    return write_report(ledger_.checkpoint());
+    const int status = write_report(ledger_.checkpoint());
+    if (!problem) return status;
+    say(*problem);
+    return kFailure;
   }
 
  private:
@@ -176,6 +188,7 @@ class Coordinator {
     // never added twice.
     if (ranks_[static_cast<std::size_t>(from)].parts.erase(count.sequence) == 0) return;
     ledger_.add(count, run_seconds());
+    changed_ = true;
   }
 
   void hand_out(PartWorker& worker) {
@@ -205,6 +218,7 @@ class Coordinator {
   PartLedger ledger_;
   std::vector<RankState> ranks_;
   std::string written_;  // the checkpoint text last written, or read at the start
+  bool changed_ = true;  // counts added since the text for a stop signal was made
   const Clock::time_point started_ = Clock::now();
 };
 

@@ -4,11 +4,16 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "stop_checkpoint.h"
+
 namespace {
 
 volatile std::sig_atomic_t noted = 0;
 
-extern "C" void note(int signal) { noted = signal; }
+extern "C" void note(int signal) {
+  if (noted == 0) noted = signal;
+  write_stop_checkpoint();
+}
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 // SIGTERM and SIGINT, which a scheduler sends before it ends or preempts a job, and a user's
 // Ctrl-C: they are noted rather than obeyed at once, so that rank 0 can write its checkpoint
-// first and then end by the same signal.
+// first (stop_checkpoint.h, at once from the handler) and then end by the same signal.
 void note_stop_signals();
 
 // The signal noted, or 0.

@@ -10,6 +10,7 @@
 #include "output_check.h"
 #include "report.h"
 #include "search.h"
+#include "search_state.h"
 #include "texts.h"
 
 namespace {
@@ -60,11 +61,18 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
     SolveOutcome outcome = SolveOutcome::kNoSolution;
     {
       const ProgressReporter reporter(console.progress, n);  // erases its line before the report
+      search_called_off = console.reader_gone;
       outcome = solve_queens(n);
+      search_called_off = {};
     }
     switch (outcome) {
       case SolveOutcome::kSolved:
         break;
+      case SolveOutcome::kCalledOff:
+        // Nobody can read the report any more: the run ends as writing it would have ended it.
+        console.meet_lost_reader();
+        out.setstate(std::ios::badbit);
+        return kStatusFailure;
       case SolveOutcome::kMovesBeyond64Bits:
         // 64 bits count years of this machine's search at N = 50; beyond them, no count is
         // better than a wrong one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -13,6 +14,11 @@ struct ConsoleStreams {
   std::ostream& err;
   InputStopCheck why_input_stopped = [] { return InputStop{}; };
   ProgressTarget progress = {};  // where each search shows its progress line, if anywhere
+  // Asked now and then while a search runs, from any of its threads: whether nobody can read
+  // `out` any more. Once it answers true the search stops, and the run ends as a write to `out`
+  // would then end it: first meet_lost_reader (SIGPIPE), then status 2 with `out` failed.
+  std::function<bool()> reader_gone = {};
+  std::function<void()> meet_lost_reader = [] {};
 };
 
 // The dialogue: banner, prompt, N, search and report, pass after pass. N comes from the first
@@ -20,6 +26,7 @@ struct ConsoleStreams {
 // input ends (status 0). An N below 4 or above 50 ends the run with its message and status 1.
 // Output that could not be written ends the run at once with status 2, before any further read
 // or search (the caller says so on standard error); so does a failed read, which says so on err.
-// A search that ends without a solution, a fault of the program, is said on err, with status 3.
+// So does a search that nobody can read the report of any more (reader_gone). A search that
+// ends without a solution, a fault of the program, is said on err, with status 3.
 // The statuses are named in exit_status.h.
 int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console);

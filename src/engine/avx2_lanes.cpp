@@ -69,6 +69,7 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
 struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
   static constexpr int kGroups = 6;
+  static constexpr int kFields = 4;  // a parent goes back with its open columns still to visit
 
   __m256i solutions;  // all ones in a lane whose step completed a board
   std::int64_t made;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 
 #include "lane_driver.h"
 #include "x86_dispatch.h"
@@ -34,56 +35,98 @@ struct Lanes {
   __m512i rising;
   __m512i falling;
   __m512i open;
-  __m512i visits;  // the steps each lane has worked, one visit each
   __mmask8 solutions;
 };
 
+// Expand and compress as permutations that a table gives for each 8-bit mask: one shuffle each
+// instead of two, and the one index vector serves every field.
+struct alignas(8) LaneIndices {
+  std::uint8_t lane[8];
+};
+
+// kExpansions[m]: lane i, when set in m, takes the entry that has as many lanes of m below it.
+// kCompressions[m]: lane j gets the j-th lane set in m; the lanes after them get lane 0.
+constexpr std::array<LaneIndices, 256> make_indices(bool expand) {
+  std::array<LaneIndices, 256> table{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int rank = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if ((mask >> lane & 1) == 0) continue;
+      if (expand) {
+        table[mask].lane[lane] = static_cast<std::uint8_t>(rank);
+      } else {
+        table[mask].lane[rank] = static_cast<std::uint8_t>(lane);
+      }
+      ++rank;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<LaneIndices, 256> kExpansions = make_indices(true);
+constexpr std::array<LaneIndices, 256> kCompressions = make_indices(false);
+
+QUEENS_TARGET(QUEENS_AVX512) inline __m512i indices(const LaneIndices& row) {
+  return _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&row)));
+}
+
 QUEENS_TARGET(QUEENS_AVX512)
-inline __m512i take(__m512i lanes, __mmask8 takers, const Mask* entries) {
-  return _mm512_mask_expand_epi64(lanes, takers, _mm512_loadu_si512(entries));
+inline __m512i take(__m512i lanes, __mmask8 takers, __m512i expansion, const Mask* entries) {
+  return _mm512_mask_permutexvar_epi64(lanes, takers, expansion, _mm512_loadu_si512(entries));
 }
 
-QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __mmask8 pushed, __m512i lanes) {
-  _mm512_storeu_si512(entries, _mm512_maskz_compress_epi64(pushed, lanes));
+QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __m512i compression, __m512i lanes) {
+  _mm512_storeu_si512(entries, _mm512_permutexvar_epi64(compression, lanes));
 }
 
-// Eight lanes, which keep a node from one step to the next; three groups with stacks of their
-// own, stepped in turn: one group's step waits on its own previous step all the way through, so
-// the others fill the time.
+// Eight lanes, which keep a node from one step to the next; four groups with stacks of their
+// own, stepped in turn: one group's step waits on its own previous step all the way through, from
+// its stack's top to the entries it loads back, so the others fill the time (three left the core
+// waiting, five ran out of registers). The step is bound by the shuffles of port 5 and by that
+// wait: a node leaves the stack with three fields, not four, and the expansion and compression
+// are each one permutation that serves every field.
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
-  static constexpr int kGroups = 3;
+  static constexpr int kGroups = 4;
+  // A node on the stack has every open column still to visit: they follow from the others.
+  static constexpr int kFields = 3;
 
   std::array<Lanes, kGroups> groups;
+  std::int64_t made;  // the visits
 
   // One step of a group. Invariants:
   // - every node in a lane or on the stack stands above the last row, and its open columns
   //   still to visit are its `open`; each open column is a row visit of the child placed there;
-  // - a lane with no open column left takes the top node of the stack, when there is one;
+  // - a lane with no open column left takes the top node of the stack, when there is one, with
+  //   all its open columns;
   // - each lane with an open column visits its lowest one, and counts that one visit: a child
   //   with an open column goes on the stack, unless it stands on the last row, where an open
   //   column completes a board.
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees.
   QUEENS_TARGET(QUEENS_AVX512)
-  bool step(int group, Mask* entries, std::ptrdiff_t stride, int& top) {
+  int step(int group, Mask* entries, std::ptrdiff_t stride, int& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
     Mask* const occupied_at = entries + Stacks::kOccupied * stride;
     Mask* const rising_at = entries + Stacks::kRising * stride;
     Mask* const falling_at = entries + Stacks::kFalling * stride;
-    Mask* const open_at = entries + Stacks::kOpen * stride;
     const __mmask8 idle = _mm512_testn_epi64_mask(lanes.open, lanes.open);
     const unsigned wanted = std::popcount(static_cast<unsigned>(idle));
     const unsigned taken = std::min(wanted, static_cast<unsigned>(top));
     // The lowest idle lanes take the top entries, which stand first in the vector loaded.
-    const auto takers = static_cast<__mmask8>(_pdep_u32((1U << taken) - 1, idle));
+    const unsigned taking = _pdep_u32((1U << taken) - 1, idle);
+    const auto takers = static_cast<__mmask8>(taking);
+    const __m512i expansion = indices(kExpansions[taking]);
     const int bottom = top - static_cast<int>(taken);
-    lanes.occupied = take(lanes.occupied, takers, occupied_at + bottom);
-    lanes.rising = take(lanes.rising, takers, rising_at + bottom);
-    lanes.falling = take(lanes.falling, takers, falling_at + bottom);
-    lanes.open = take(lanes.open, takers, open_at + bottom);
-    const __mmask8 working = _mm512_test_epi64_mask(lanes.open, lanes.open);
+    lanes.occupied = take(lanes.occupied, takers, expansion, occupied_at + bottom);
+    lanes.rising = take(lanes.rising, takers, expansion, rising_at + bottom);
+    lanes.falling = take(lanes.falling, takers, expansion, falling_at + bottom);
+    lanes.open = _mm512_mask_mov_epi64(
+        lanes.open, takers,
+        _mm512_ternarylogic_epi64(lanes.occupied, lanes.rising, lanes.falling, 0x01));
+    // Every lane works but those idle that took nothing: entries on the stack have open columns.
+    const __mmask8 working = _knot_mask8(_kandn_mask8(takers, idle));
 
     // lowest_bit, lane by lane.
     const __m512i zero = _mm512_setzero_si512();
@@ -103,13 +146,14 @@ struct Avx512Lanes {
     lanes.solutions |= live & last_row;
     const auto pushed = static_cast<__mmask8>(live & ~last_row);
 
-    put(occupied_at + bottom, pushed, occupied);
-    put(rising_at + bottom, pushed, rising);
-    put(falling_at + bottom, pushed, falling);
-    put(open_at + bottom, pushed, open);
+    const __m512i compression = indices(kCompressions[pushed]);
+    put(occupied_at + bottom, compression, occupied);
+    put(rising_at + bottom, compression, rising);
+    put(falling_at + bottom, compression, falling);
     top = bottom + std::popcount(static_cast<unsigned>(pushed));
-    lanes.visits = _mm512_mask_sub_epi64(lanes.visits, working, lanes.visits, ones);
-    return working;
+    const int worked = std::popcount(_cvtmask8_u32(working));
+    made += worked;
+    return worked;
   }
 
   QUEENS_TARGET(QUEENS_AVX512) bool found_solution() const {
@@ -118,11 +162,7 @@ struct Avx512Lanes {
     return solutions != 0;
   }
 
-  QUEENS_TARGET(QUEENS_AVX512) std::int64_t visits() const {
-    std::int64_t visits = 0;
-    for (const Lanes& lanes : groups) visits += _mm512_reduce_add_epi64(lanes.visits);
-    return visits;
-  }
+  std::int64_t visits() const { return made; }
 };
 
 [[gnu::noinline, gnu::flatten]] QUEENS_TARGET(QUEENS_AVX512) Rounds

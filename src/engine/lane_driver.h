@@ -13,7 +13,7 @@
 #include "unit.h"
 
 // The dealing and the driving that the vector kernels share. A kernel is a class with
-//   static constexpr int kLanes, kGroups;
+//   static constexpr int kLanes, kGroups, kFields;
 //   int step(int group, Mask* entries, std::ptrdiff_t stride, int& top);  // 0 when idle
 //   bool found_solution() const;  // whether a step so far completed a board
 //   std::int64_t visits() const;  // the visits its steps made
@@ -23,7 +23,7 @@
 // the step.
 
 template <class Kernel>
-using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
+using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups, Kernel::kFields>;
 
 enum class Rounds { kWorking, kDone, kSolution, kFull };
 

@@ -8,14 +8,16 @@
 #include "bitboard.h"
 
 // The nodes waiting for a vector kernel's lanes: one stack per group of lanes, and one array per
-// field, so that kLanes entries load as one vector. Below each bottom lie kLanes sentinels,
+// field, so that kLanes entries load as one vector. A kernel that can tell a node's open columns
+// from its other fields keeps only those (kFields = 3). Below each bottom lie kLanes sentinels,
 // nodes with every column taken and none open, which a step that reads below the bottom takes
 // as idle lanes that visit nothing and put nothing back. Entries on a stack always have an open
 // column.
-template <int kLanes, int kGroups>
+template <int kLanes, int kGroups, int kFields>
 class LaneStacks {
  public:
-  enum Field { kOccupied, kRising, kFalling, kOpen, kFields };
+  enum Field { kOccupied, kRising, kFalling, kOpen };
+  static_assert(kFields == 3 || kFields == 4);
 
   LaneStacks() { grow(); }
   // A copy would point into the original's storage.
@@ -35,7 +37,7 @@ class LaneStacks {
     at[kOccupied * stride()] = occupied;
     at[kRising * stride()] = rising;
     at[kFalling * stride()] = falling;
-    at[kOpen * stride()] = open;
+    if constexpr (kFields > kOpen) at[kOpen * stride()] = open;
     ++tops_[group];
     make_room();
   }

@@ -25,12 +25,18 @@ SolveOutcome solve_queens(std::int32_t n) {
   // boards below 4 are too small to be worth more.
   if (trace_enabled || n < kMinBoardSize) return outcome_of(solve_row_by_row(n));
 
-  const SearchResult result = find_first_solution(
-      n, {usable_processors(), search_kernel, &search_progress, &search_position});
-  if (!result.found) return SolveOutcome::kNoSolution;
-  const std::optional<std::int64_t> moves = to_int64(moves_of(n, result));
+  SearchOptions options;
+  options.threads = usable_processors();
+  options.kernel = search_kernel;
+  options.progress = &search_progress;
+  options.position = &search_position;
+  options.called_off = search_called_off;
+  const std::optional<SearchResult> result = find_first_solution_below(n, {}, options);
+  if (!result) return SolveOutcome::kCalledOff;
+  if (!result->found) return SolveOutcome::kNoSolution;
+  const std::optional<std::int64_t> moves = to_int64(moves_of(n, *result));
   if (!moves) return SolveOutcome::kMovesBeyond64Bits;
-  for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
+  for (std::int32_t row = 0; row < n; ++row) place_queen({row, result->columns[row]});
   move_count = *moves;
   return SolveOutcome::kSolved;
 }

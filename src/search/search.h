@@ -14,6 +14,8 @@ enum class SolveOutcome {
   // The first solution was found, but its move count does not fit move_count's 64 bits: nothing
   // is on the board.
   kMovesBeyond64Bits,
+  // search_called_off answered true before the search ended: nothing is on the board.
+  kCalledOff,
 };
 
 // Finds the first solution for n, the one whose columns from row 0 up are smallest in

@@ -11,3 +11,4 @@ bool trace_enabled = true;
 Kernel search_kernel = fastest_kernel();
 std::atomic<std::int64_t> search_progress{0};
 SearchPosition search_position;
+CalledOff search_called_off;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "called_off.h"
 #include "kernel.h"
 #include "search_position.h"
 
@@ -25,3 +26,7 @@ extern std::atomic<std::int64_t> search_progress;
 
 // Where the search under way stands, for the same display.
 extern SearchPosition search_position;
+
+// Asked now and then by the threads of the search under way, when set: once it answers true the
+// search stops, and solve_queens says it was called off.
+extern CalledOff search_called_off;

@@ -89,6 +89,22 @@ TEST(PartLedger, ASearchStoppedAtAnyCheckpointAndResumedGivesTheSameAnswer) {
   }
 }
 
+// Counts beyond 64 bits: a search resumed with more row visits behind it than 64 bits hold
+// adds its own to them exactly, and its moves follow from the sum.
+TEST(PartLedger, SumsBeyondSixtyFourBitsAreExact) {
+  const std::int32_t n = 13;
+  const WideCount behind = WideCount{1} << 70;
+  std::mt19937 random(3);
+  PartLedger ledger(Checkpoint{n, behind, {}, std::nullopt});
+  run(ledger, n, random, 4);
+  const Checkpoint done = ledger.checkpoint();
+  const SearchResult whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
+  ASSERT_TRUE(done.answer);
+  EXPECT_EQ(to_decimal(done.visits), to_decimal(behind + static_cast<WideCount>(whole.visits)));
+  EXPECT_EQ(to_decimal(done.answer->moves),
+            to_decimal(moves_of(n, whole) + behind * static_cast<WideCount>(n + 1)));
+}
+
 TEST(PartLedger, PartsGrowWhileTheyTakeLittleTime) {
   PartLedger ledger(Checkpoint{40, 0, {}, std::nullopt});
   const std::int32_t first_row = ledger.part_row();

@@ -82,6 +82,21 @@ int feed_until_exit(pid_t pid, int pipe_end, const std::string& input, Feed feed
   }
 }
 
+// Reads the pipe to its end, starting only after a second, and closes it.
+std::string read_after_a_second(int pipe_end) {
+  poll(nullptr, 0, 1000);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(pipe_end, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipe_end);
+  return text;
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
@@ -104,6 +119,15 @@ ProcessResult run_process(const std::vector<std::string>& command, const std::st
     if (options.feed == Feed::late_nonblocking_pipe) fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
   }
 
+  int out_ends[2] = {-1, -1};
+  if (options.late_nonblocking_stdout) {
+    if (piped || pipe(out_ends) != 0) return {};
+    fcntl(out_ends[1], F_SETFL, O_NONBLOCK);
+    // As small as a pipe gets, so that the first report already fills it, however fast the
+    // program runs.
+    fcntl(out_ends[1], F_SETPIPE_SZ, 4096);
+  }
+
   const pid_t pid = fork();
   if (pid == 0) {
     if (piped) {
@@ -114,8 +138,14 @@ ProcessResult run_process(const std::vector<std::string>& command, const std::st
       redirect(options.stdin_path != nullptr ? options.stdin_path : in_file.path().c_str(),
                O_RDONLY, STDIN_FILENO);
     }
-    redirect(options.stdout_path != nullptr ? options.stdout_path : out_file.path().c_str(),
-             O_WRONLY | O_TRUNC, STDOUT_FILENO);
+    if (out_ends[1] >= 0) {
+      if (dup2(out_ends[1], STDOUT_FILENO) < 0) _exit(127);
+      close(out_ends[0]);
+      close(out_ends[1]);
+    } else {
+      redirect(options.stdout_path != nullptr ? options.stdout_path : out_file.path().c_str(),
+               O_WRONLY | O_TRUNC, STDOUT_FILENO);
+    }
     redirect(err_file.path().c_str(), O_WRONLY | O_TRUNC, STDERR_FILENO);
     for (const int fd : options.closed) close(fd);
     for (std::string& setting : environment) putenv(setting.data());
@@ -125,15 +155,20 @@ ProcessResult run_process(const std::vector<std::string>& command, const std::st
     _exit(127);
   }
   int status = 0;
+  std::string late_output;
   if (piped) {
     close(pipe_ends[0]);
     status = feed_until_exit(pid, pipe_ends[1], input, options.feed);
+  } else if (out_ends[0] >= 0) {
+    close(out_ends[1]);
+    late_output = read_after_a_second(out_ends[0]);
+    waitpid(pid, &status, 0);
   } else {
     waitpid(pid, &status, 0);
   }
 
   ProcessResult result;
-  result.out = out_file.read();
+  result.out = out_ends[0] >= 0 ? late_output : out_file.read();
   result.err = err_file.read();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -24,6 +24,9 @@ struct RunOptions {
   std::vector<int> closed = {};       // descriptors the program starts without (0, 1)
   unsigned timeout_seconds = 120;     // a process still running then is killed (SIGALRM)
   std::vector<std::string> environment = {};  // NAME=value settings added to the test's own
+  // Standard output a pipe of one page, non-blocking at the program's end, that the test starts
+  // to read only after a second (with the input from a file).
+  bool late_nonblocking_stdout = false;
 };
 
 // Runs command (its first word found on PATH when it has no slash), with the input on its

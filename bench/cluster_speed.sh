@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# queens-cluster against queens on this machine, side by side, in interleaved repetitions, and
+# prints the medians and their ratios (the speed of each against queens N):
+# - mpirun --bind-to none -n 1: one rank counting with every core;
+# - mpirun -n 2: two ranks, one core each;
+# - a search stopped by SIGTERM 5 s in, and the time its resumed run takes, against a whole run.
+# Start it on an otherwise idle machine. Usage: bench/cluster_speed.sh [build folder] [N] [reps]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+n=${2:-36}
+repetitions=${3:-3}
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seconds() {  # the wall time of a command, its output thrown away
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
+resumed() {  # stopped 5 s in, then the time of the resumed run
+  rm -f "$work/q"
+  mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q" >/dev/null &
+  local job=$!
+  sleep 5
+  kill -TERM "$job"
+  wait "$job" || true
+  seconds mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+for _ in $(seq "$repetitions"); do
+  seconds "$build/queens" "$n" >>"$work/queens"
+  seconds mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" >>"$work/one"
+  seconds mpirun -n 2 "$build/queens-cluster" "$n" >>"$work/two"
+  resumed >>"$work/resumed"
+done
+queens=$(median <"$work/queens")
+one=$(median <"$work/one")
+echo "| run | times (s) | median (s) | speed against queens $n |"
+echo "|---|---|---|---|"
+for run in queens one two resumed; do
+  times=$(sort -n "$work/$run" | xargs printf '%.2f, ' | sed 's/, $//')
+  m=$(median <"$work/$run")
+  case $run in
+    queens) label="queens $n" ;;
+    one) label="mpirun --bind-to none -n 1 queens-cluster $n" ;;
+    two) label="mpirun -n 2 queens-cluster $n" ;;
+    resumed) label="resumed 5 s in (against a whole run of one rank)" ;;
+  esac
+  if [ "$run" = resumed ]; then
+    ratio=$(echo "scale=2; $m / $one" | bc)
+    printf '| %s | %s | %.2f | %s of the time |\n' "$label" "$times" "$m" "$ratio"
+  else
+    ratio=$(echo "scale=2; $queens / $m" | bc)
+    printf '| %s | %s | %.2f | %s |\n' "$label" "$times" "$m" "$ratio"
+  fi
+done

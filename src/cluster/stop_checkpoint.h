@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The checkpoint that a stop signal writes from its handler, at once. Under Slurm the launcher
+// takes the same signal and answers it by killing every rank within milliseconds, so rank 0
+// cannot wait for its own thread's next look: the text is kept ready, and the handler only
+// writes it out, with calls that are safe in a signal handler.
+//
+// The handler makes the new file take the old one's place before it syncs it: a process killed
+// during the sync still leaves the new, complete checkpoint, and the sync that follows makes it
+// last beyond a crash of the machine.
+
+// Where the handler writes: a file name beside the checkpoint, renamed over it. The folder stays
+// open, and locked, for the life of the process.
+void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
+                         const std::string& path);
+
+// The text to write, from the thread that owns the search, whenever it changes.
+void offer_stop_checkpoint(std::string_view text);
+
+// Called from the signal handler; safe there. Writes the text offered last, once.
+void write_stop_checkpoint();
+
+// What the handler did: nothing yet (or nothing armed), the file written, or a failure.
+enum class StopCheckpoint { kNotWritten, kWritten, kFailed };
+StopCheckpoint stop_checkpoint_result();
