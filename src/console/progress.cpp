@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -85,7 +86,10 @@ void ProgressLine::draw(Clock::time_point now, std::int64_t moves,
 
 void ProgressLine::erase() {
   if (!shown_) return;
-  out_ << '\r' << std::string(std::min(shown_length_, room_), ' ') << '\r';
+  // Blank by blank, with no string to allocate: the erasing must work when memory has run out.
+  out_ << '\r';
+  std::fill_n(std::ostreambuf_iterator<char>(out_), std::min(shown_length_, room_), ' ');
+  out_ << '\r';
   out_.flush();
   forget();
 }

@@ -1,5 +1,7 @@
 #include "progress_reporter.h"
 
+#include <new>
+
 #include "progress.h"
 
 ProgressReporter::ProgressReporter(const ProgressTarget& target, std::int32_t n,
@@ -36,20 +38,24 @@ void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
     return target.look ? target.look() : TerminalView{true, target.width};
   };
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, timing.look_every, [this] { return stopping_; })) {
-    const TerminalView terminal = look();
-    if (!terminal.in_foreground) {
-      erasure.disarm();
-      line.forget();
-      continue;
+  try {
+    while (!wake_.wait_for(lock, timing.look_every, [this] { return stopping_; })) {
+      const TerminalView terminal = look();
+      if (!terminal.in_foreground) {
+        erasure.disarm();
+        line.forget();
+        continue;
+      }
+      line.fit(terminal.width);
+      const ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
+      if (!line.due(now)) continue;
+      // Armed before the first draw, so that no signal finds a line it does not know of.
+      erasure.arm(line.room());
+      const std::vector<std::int32_t> at = position.columns();
+      erasure.write([&] { line.draw(now, moves.load(std::memory_order_relaxed), at); });
     }
-    line.fit(terminal.width);
-    const ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
-    if (!line.due(now)) continue;
-    // Armed before the first draw, so that no signal finds a line it does not know of.
-    erasure.arm(line.room());
-    const std::vector<std::int32_t> at = position.columns();
-    erasure.write([&] { line.draw(now, moves.load(std::memory_order_relaxed), at); });
+  } catch (const std::bad_alloc&) {
+    // No memory to build the line with: it is erased, and left out for the rest of the search.
   }
   const TerminalView terminal = look();
   if (terminal.in_foreground) {

@@ -20,6 +20,9 @@ inline constexpr const char* kTooBigEnd = ".";
 // Written to standard error, once, when standard output could not be written.
 inline constexpr const char* kOutputFailure = "queens: could not write to standard output\n";
 
+// Written to standard error, once, when memory the program needs cannot be had.
+inline constexpr const char* kOutOfMemory = "queens: out of memory\n";
+
 // Written to standard error, once, when a read of standard input fails, around the system's
 // reason: "queens: could not read standard input: Is a directory".
 inline constexpr const char* kInputFailureStart = "queens: could not read standard input: ";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -64,13 +66,21 @@ class BatchSearch {
       units.resize(batch.size());
       std::transform(batch.begin(), batch.end(), units.begin(),
                      [](const OrderedUnit& ordered) { return ordered.unit; });
-      const std::optional<BatchCount> count = count_batch(
-          n_, units, kernel_,
-          [this, sequence] {
-            return first_solution_batch_.load(std::memory_order_relaxed) < sequence ||
-                   called_off_from_outside();
-          },
-          [this, sequence] { lower_first_solution_batch(sequence); });
+      const CalledOff called_off = [this, sequence] {
+        return first_solution_batch_.load(std::memory_order_relaxed) < sequence ||
+               called_off_from_outside();
+      };
+      const auto found_solution = [this, sequence] { lower_first_solution_batch(sequence); };
+      std::optional<BatchCount> count;
+      try {
+        count = count_batch(n_, units, kernel(), called_off, found_solution);
+      } catch (const std::bad_alloc&) {
+        // A vector kernel's stacks could not be had: the ordered kernel, which needs no more
+        // than a count per unit, takes this batch and every later one.
+        if (kernel() == Kernel::kOrdered) throw;
+        ordered_only_.store(true);
+        count = count_batch(n_, units, Kernel::kOrdered, called_off, found_solution);
+      }
       // Called off: an earlier batch holds a solution, so the sum ends before this one, or
       // nobody wants the answer any more.
       if (!count) continue;
@@ -81,8 +91,21 @@ class BatchSearch {
     }
   }
 
-  // Called once every thread has returned from work().
+  // work() on a helper thread: a failure there (memory that cannot be had) stops every thread,
+  // and is handed to the caller of the search, which rethrows it once they have all returned.
+  void work_or_stop() {
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      called_off_.store(true);
+    }
+  }
+
+  // Called once every thread has returned from work_or_stop().
   std::optional<SearchResult> result() const {
+    if (failure_) std::rethrow_exception(failure_);
     if (called_off_.load()) return std::nullopt;
     SearchResult result;
     const std::optional<BatchOutcome>& batch = sum_.solution_batch();
@@ -100,6 +123,8 @@ class BatchSearch {
   }
 
  private:
+  Kernel kernel() const { return ordered_only_.load() ? Kernel::kOrdered : kernel_; }
+
   // Once the caller calls the search off, it stays off, and no answer is given.
   bool called_off_from_outside() {
     if (called_off_.load(std::memory_order_relaxed)) return true;
@@ -148,6 +173,8 @@ class BatchSearch {
   SearchPosition* const position_;
   const CalledOff& called_off_from_outside_;
   std::atomic<bool> called_off_{false};
+  std::atomic<bool> ordered_only_{false};  // a vector kernel's memory could not be had
+  std::exception_ptr failure_;             // the first failure of any thread, under the mutex
   std::int64_t next_sequence_ = 0;
   // Visits per unit that batches are sized by (next_unit_visits).
   std::int64_t unit_visits_ = kFewestUnitVisits;
@@ -166,11 +193,11 @@ std::optional<SearchResult> find_first_solution_below(std::int32_t n, std::span<
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(std::max(options.threads, 1)));
   for (int i = 1; i < options.threads; ++i) {
-    std::optional<std::thread> helper = options.start_thread([&search] { search.work(); });
+    std::optional<std::thread> helper = options.start_thread([&search] { search.work_or_stop(); });
     if (!helper) break;  // the system has no more threads to give: go on with these
     helpers.push_back(std::move(*helper));
   }
-  search.work();
+  search.work_or_stop();
   for (std::thread& helper : helpers) helper.join();
   return search.result();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // One placed queen, counted from 0.
@@ -13,6 +14,7 @@ struct Placement {
 // count within N, and N within the room.
 class PlacementStack {
  public:
+  // Without room (capacity 0) when its storage cannot be had.
   explicit PlacementStack(std::int32_t capacity);
 
   void push(Placement placement) { items_[count_++] = placement; }
@@ -25,7 +27,10 @@ class PlacementStack {
   const Placement& at(std::int32_t index) const { return items_[index]; }
 
  private:
-  std::unique_ptr<Placement[]> items_;
+  struct GiveBack {
+    void operator()(Placement* items) const { std::free(items); }
+  };
+  std::unique_ptr<Placement[], GiveBack> items_;
   std::int32_t count_ = 0;
   std::int32_t capacity_;
 };

@@ -5,14 +5,7 @@
 # Usage: abandoned_output.sh QUEENS_EXECUTABLE
 set -uo pipefail
 program=$1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/checks.sh"
 
 check() {  # what, the status and standard error expected, and whether SIGPIPE is ignored
   local what=$1 expected_status=$2 expected_error=$3 ignore=$4
@@ -34,5 +27,4 @@ check() {  # what, the status and standard error expected, and whether SIGPIPE i
 check "SIGPIPE at its default action" 141 "" no
 check "SIGPIPE ignored" 2 "queens: could not write to standard output" yes
 
-if [ "$failures" -eq 0 ]; then echo "all passed"; fi
-[ "$failures" -eq 0 ]
+finish

@@ -7,14 +7,7 @@
 set -uo pipefail
 program=$1
 n=31  # long enough for the threads to overlap, short enough to run twenty times
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/checks.sh"
 chmod 777 "$work"
 "$program" "$n" >"$work/expected" || fail "the run without limits ended with status $?"
 
@@ -63,5 +56,4 @@ if command -v taskset >/dev/null; then
   [ -z "$threads" ] || [ "$threads" = 1 ] || fail "taskset -c 0: $threads threads"
 fi
 
-if [ "$failures" -eq 0 ]; then echo "all passed"; fi
-[ "$failures" -eq 0 ]
+finish
