@@ -95,8 +95,9 @@ void EngineOneThread(benchmark::State& state) { Engine(state, 1); }
 void EngineOneThreadAvx2(benchmark::State& state) {
   Engine(state, 1, false, fastest_kernel(VectorCap::kAvx2));
 }
-// The kernel of a processor without AVX2, and of every ARM processor: QUEENS_MAX_ISA=none.
-void EngineOneThreadOrdered(benchmark::State& state) {
+// The kernel of a processor without AVX2, and of every ARM processor, as QUEENS_MAX_ISA=none
+// chooses it.
+void EngineOneThreadNoVector(benchmark::State& state) {
   Engine(state, 1, false, fastest_kernel(VectorCap::kNone));
 }
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
@@ -117,7 +118,7 @@ BENCHMARK(EngineAllThreads)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(PlainBitmask)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThread)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThreadAvx2)->Apply(against_plain_bitmask);
-BENCHMARK(EngineOneThreadOrdered)->Apply(against_plain_bitmask);
+BENCHMARK(EngineOneThreadNoVector)->Apply(against_plain_bitmask);
 BENCHMARK(EngineAllThreads)->Apply(against_plain_bitmask)->UseRealTime();
 
 // The cost of a progress display: the same search with and without a live reader of its count.

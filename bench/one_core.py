@@ -16,7 +16,7 @@ import sys
 ROWS = [("PlainBitmask", "plain bitmask search"),
         ("EngineOneThread", "fastest kernel here"),
         ("EngineOneThreadAvx2", "QUEENS_MAX_ISA=avx2"),
-        ("EngineOneThreadOrdered", "QUEENS_MAX_ISA=none")]
+        ("EngineOneThreadNoVector", "QUEENS_MAX_ISA=none")]
 
 
 def main(binary, n="34", repetitions="5"):

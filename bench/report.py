@@ -24,7 +24,7 @@ def main(path):
     print("|---|---|---|---|---|---|")
     # Rows in the order of the engines as listed, whatever order the runs were interleaved in.
     order = ["StepByStep", "PlainBitmask", "EngineOneThread", "EngineOneThreadAvx2",
-             "EngineOneThreadOrdered", "EngineAllThreads"]
+             "EngineOneThreadNoVector", "EngineAllThreads"]
     rank = {engine: place for place, engine in enumerate(order)}
     for (n, engine), run in sorted(times.items(),
                                    key=lambda item: (item[0][0], rank.get(item[0][1], len(order)))):

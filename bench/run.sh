@@ -3,8 +3,8 @@
 # table of times and ratios that README.md shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -DQUEENS_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)"
 build-bench/bench/queens_bench --benchmark_out=build-bench/bench.json \
   --benchmark_out_format=json --benchmark_enable_random_interleaving=true "$@"
 python3 bench/report.py build-bench/bench.json

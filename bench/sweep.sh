@@ -5,15 +5,21 @@
 # the time) and peak memory of each N; for an N that did not finish, how far it got: the moves
 # counted and the position on its last progress line. Start it on an otherwise idle machine:
 # about 45 minutes, 141 at worst.
-# Usage: bench/sweep.sh [build folder] [first N] [last N]
+# The same figures go to a CSV file (by default sweep.csv in the build folder), and
+# bench/plot_sweep.py draws them beside it as a PNG of the same name (README's picture:
+# bench/sweep.csv and bench/sweep.png).
+# Usage: bench/sweep.sh [build folder] [first N] [last N] [CSV file]
 set -uo pipefail
 build=${1:-build}
 first=${2:-32}
 last=${3:-50}
+csv=${4:-$build/sweep.csv}
 program=$(realpath "$build/queens")
+here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+echo "n,finished,moves,seconds,row_visits_per_s,peak_memory_mb,last_shown" >"$csv"
 echo "| N | moves | time (s) | row visits/s | peak memory (MB) |"
 echo "|---|---|---|---|---|"
 for n in $(seq "$first" "$last"); do
@@ -30,11 +36,19 @@ for n in $(seq "$first" "$last"); do
   if [ -n "$moves" ]; then
     rate=$(echo "$moves / ($n + 1) / $seconds" | bc -l)
     printf '| %d | %s | %.1f | %.2e | %s |\n' "$n" "$moves" "$seconds" "$rate" "$megabytes"
+    printf '%d,yes,%s,%.3f,%.3e,%s,\n' "$n" "$moves" "$seconds" "$rate" "$megabytes" >>"$csv"
   else
     # The last line drawn before the limit ended the run.
     shown=$(tr '\r' '\n' <"$work/terminal" | grep 'searching N =' | tail -n 1 |
       sed 's/^ *//; s/ *$//')
     printf '| %d | not finished within %d s; last shown: `%s` | - | - | %s |\n' \
       "$n" "$limit" "${shown:-nothing}" "$megabytes"
+    # The moves are those on the last line: a lower bound, counted within the limit.
+    counted=$(echo "$shown" | sed -n 's/^searching N = [0-9]*: \([^ ]*\) moves.*/\1/p')
+    printf '%d,no,%s,%d,,%s,"%s"\n' "$n" "$counted" "$limit" "$megabytes" "$shown" >>"$csv"
   fi
 done
+
+bash "$here/../scripts/install-packages.sh" python3-matplotlib >&2
+# Debian's matplotlib belongs to Debian's own Python.
+/usr/bin/python3 "$here/plot_sweep.py" "$csv" "${csv%.csv}.png"

@@ -79,7 +79,7 @@ TEST(KernelSetting, ACapAboveWhatTheProcessorHasIsNoError) {
   for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kNeon}) {
     EXPECT_TRUE(kernel_runs_here(fastest_kernel(cap)));
   }
-  EXPECT_EQ(fastest_kernel(VectorCap::kNone), Kernel::kOrdered);
+  EXPECT_EQ(fastest_kernel(VectorCap::kNone), Kernel::kScalarLanes);
 }
 
 }  // namespace

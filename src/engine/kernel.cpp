@@ -15,6 +15,7 @@ namespace {
 VectorCap cap_needed(Kernel kernel) {
   switch (kernel) {
     case Kernel::kOrdered:
+    case Kernel::kScalarLanes:
       return VectorCap::kNone;
     case Kernel::kAvx512Lanes:
       return VectorCap::kAvx512;
@@ -52,6 +53,7 @@ constexpr const char* kCapNames = "none";
 bool kernel_runs_here(Kernel kernel) {
   switch (kernel) {
     case Kernel::kOrdered:
+    case Kernel::kScalarLanes:
       return true;
 #ifdef QUEENS_X86_KERNELS
     case Kernel::kAvx512Lanes:
@@ -70,11 +72,11 @@ bool kernel_runs_here(Kernel kernel) {
 bool counts_in_lanes(Kernel kernel) { return kernel != Kernel::kOrdered; }
 
 Kernel fastest_kernel(VectorCap cap) {
-  // Fastest first.
+  // Fastest first; the last runs everywhere.
   for (const Kernel kernel : {Kernel::kAvx512Lanes, Kernel::kAvx2Lanes}) {
     if (within(cap_needed(kernel), cap) && kernel_runs_here(kernel)) return kernel;
   }
-  return Kernel::kOrdered;
+  return Kernel::kScalarLanes;
 }
 
 std::optional<VectorCap> vector_cap_named(std::string_view name) {
@@ -97,6 +99,8 @@ const char* kernel_name(Kernel kernel) {
       return "avx512";
     case Kernel::kAvx2Lanes:
       return "avx2";
+    case Kernel::kScalarLanes:
+      return "scalar";
   }
   return "?";
 }

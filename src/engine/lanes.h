@@ -8,7 +8,8 @@
 #include "kernel.h"
 #include "unit.h"
 
-// What a vector kernel finds below a run of units, which it walks in no particular order.
+// What a kernel that counts in lanes finds below a run of units, which it walks in no particular
+// order.
 struct LaneCount {
   // Row visits below all the units; meaningful only when no solution was found, since the
   // walk stops at the first one it meets, which need not be the first in search order.
@@ -16,8 +17,8 @@ struct LaneCount {
   bool has_solution = false;
 };
 
-// Counts the row visits below the units (which stand above the last row) with a vector kernel
-// that runs here, and tells whether any of their subtrees holds a solution. Returns nothing
-// when called_off() answers true.
+// Counts the row visits below the units (which stand above the last row) with a kernel that
+// counts in lanes and runs here, and tells whether any of their subtrees holds a solution. Returns
+// nothing when called_off() answers true.
 std::optional<LaneCount> count_in_lanes(Kernel kernel, std::int32_t n, std::span<const Unit> units,
                                         const CalledOff& called_off);

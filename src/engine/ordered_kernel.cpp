@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 
+#include "node_stack.h"
 #include "x86_dispatch.h"
 
 namespace {
@@ -15,14 +16,9 @@ constexpr int kStackRoom = 64 + 2;
 // steps overlaps the others'.
 constexpr int kStreams = 4;
 
-// The stack keeps each field in an array of its own: written and read back one word at a time,
-// an entry never waits for a wider store to drain.
-struct Stream {
-  // Entry i: a node and its open columns not visited yet (never none).
-  std::array<Mask, kStackRoom> occupied;
-  std::array<Mask, kStackRoom> rising;
-  std::array<Mask, kStackRoom> falling;
-  std::array<Mask, kStackRoom> open;
+// A walk of one unit: its stack (whose entries have open columns, never none) and what the
+// order needs besides.
+struct Stream : NodeStack<kStackRoom> {
   int size = 0;
   std::int64_t visits = 0;
   Mask solution = 0;  // non-zero once a visit of the last row found an open column

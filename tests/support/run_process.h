@@ -35,8 +35,8 @@ ProcessResult run_process(const std::vector<std::string>& command, const std::st
                           const RunOptions& options = {});
 
 // The program the end-to-end tests run: QUEENS_PROGRAM, or the one this build made, started
-// through QUEENS_LAUNCHER when set (its words split at blanks: "wine", or "qemu-aarch64 -L
-// /usr/aarch64-linux-gnu"). The driver itself always runs here, natively.
+// through QUEENS_LAUNCHER when set (its words split at blanks: "bash scripts/wine.sh", or
+// "qemu-aarch64 -L /usr/aarch64-linux-gnu"). The driver itself always runs here, natively.
 ProcessResult run_program(const std::vector<std::string>& args, const std::string& input,
                           const RunOptions& options = {});
 

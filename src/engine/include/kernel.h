@@ -9,10 +9,11 @@ enum class Kernel {
   kOrdered,      // one node at a time, in search order; runs everywhere
   kAvx512Lanes,  // whole subtrees in eight 64-bit lanes at once
   kAvx2Lanes,    // whole subtrees in four 64-bit lanes at once
+  kScalarLanes,  // whole subtrees one node at a time, several at once; runs everywhere
 };
 
-inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes,
-                                         Kernel::kAvx2Lanes};
+inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes, Kernel::kAvx2Lanes,
+                                         Kernel::kScalarLanes};
 
 // The widest vector instructions the engine may use, as a user may cap them.
 enum class VectorCap { kNone, kAvx2, kAvx512, kNeon, kAny };
@@ -20,7 +21,7 @@ enum class VectorCap { kNone, kAvx2, kAvx512, kNeon, kAny };
 // Whether this processor has what the kernel needs.
 bool kernel_runs_here(Kernel kernel);
 
-// Whether the kernel counts whole subtrees in vector lanes, in no particular order.
+// Whether the kernel counts whole subtrees in lanes, in no particular order.
 bool counts_in_lanes(Kernel kernel);
 
 // The fastest kernel that runs here and keeps within the cap. A cap above what the processor

@@ -56,7 +56,7 @@ class UnitGenerator {
   UnitGenerator(std::int32_t n, std::int32_t unit_row, std::int32_t floor);
 
   Mask mask_;
-  std::int32_t n_;
+  [[maybe_unused]] std::int32_t n_;  // read by the checks of debug builds only
   std::int32_t floor_;  // the depth of the node the walk began below; it never climbs above it
   std::int32_t unit_row_;
   std::int32_t depth_;
