@@ -7,7 +7,7 @@
 # about 45 minutes, 141 at worst.
 # The same figures go to a CSV file (by default sweep.csv in the build folder), and
 # bench/plot_sweep.py draws them beside it as a PNG of the same name (README's picture:
-# bench/sweep.csv and bench/sweep.png).
+# bench/sweep.csv and bench/sweep.png), with Debian's matplotlib, installed when missing.
 # Usage: bench/sweep.sh [build folder] [first N] [last N] [CSV file]
 set -uo pipefail
 build=${1:-build}

@@ -232,7 +232,7 @@ TEST(EndToEnd, FailedAndWaitingStreams) {
 // pipe holds to write: the program waits for room, and nothing is lost.
 TEST(EndToEnd, ANonBlockingFullStandardOutputIsWaitedFor) {
   std::string input;
-  for (int i = 0; i < 20; ++i) input += "30\n";
+  for (int i = 0; i < 20; ++i) input += "20\n";
   const ExpectedRun expected = expected_run({}, input);
   ASSERT_GT(expected.output.size(), 65536U);
   const ProcessResult result = run_program({}, input, {.late_nonblocking_stdout = true});

@@ -78,18 +78,22 @@ TEST(ParallelSearch, ThreadsTheSystemRefusesChangeNothing) {
 // search order.
 TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
   for (int n = 4; n <= 31; ++n) {
-    SCOPED_TRACE("N = " + std::to_string(n));
-    std::atomic<std::int64_t> progress{0};
-    SearchPosition position;
-    const SearchResult result = find_first_solution(n, {2, fastest_kernel(), &progress, &position});
-    EXPECT_LE(static_cast<WideCount>(progress.load()), moves_of(n, result));
-    const std::vector<std::int32_t> at = position.columns();
-    const std::vector<std::int32_t> answer(result.columns.begin(),
-                                           result.columns.begin() + static_cast<long>(at.size()));
-    EXPECT_LE(at, answer);
-    // Long enough to add up a batch before the answer.
-    if (n >= 28) {
-      EXPECT_FALSE(at.empty());
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
+      std::atomic<std::int64_t> progress{0};
+      SearchPosition position;
+      const SearchResult result =
+          find_first_solution(n, {threads, fastest_kernel(), &progress, &position});
+      EXPECT_LE(static_cast<WideCount>(progress.load()), moves_of(n, result));
+      const std::vector<std::int32_t> at = position.columns();
+      const std::vector<std::int32_t> answer(result.columns.begin(),
+                                             result.columns.begin() + static_cast<long>(at.size()));
+      EXPECT_LE(at, answer);
+      // Long enough to add up a batch before the answer. On one thread the batches are made
+      // and added up in turn; on more, which batch holds the answer depends on the timing.
+      if (n >= 28 && threads == 1) {
+        EXPECT_FALSE(at.empty());
+      }
     }
   }
 }

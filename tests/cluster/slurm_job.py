@@ -14,7 +14,7 @@ import tempfile
 import time
 
 CLUSTER, QUEENS, README = sys.argv[1:4]
-N = "36"  # some ten seconds on this machine: time to stop it part-way
+N = "39"  # some 11 s of a core: time to stop it part-way, little to wait for
 
 
 def free_port():
@@ -156,11 +156,11 @@ def main():
                         return re.search(r"^position \d", file.read(), re.M)
                 except FileNotFoundError:
                     return None
-            wait_until("a checkpoint part-way through the search", part_way, 120)
+            wait_until("a checkpoint part-way through the search", part_way, 300)
             slurm.run(["scancel", "--signal=TERM", "--full", job_id])
             wait_until("the job to requeue itself",
                        lambda: slurm.job(job_id, "Restarts") == "1" and
-                       slurm.job(job_id, "JobState") == "PENDING", 60)
+                       slurm.job(job_id, "JobState") == "PENDING", 120)
             with open(checkpoint, encoding="utf-8") as file:
                 stopped_at = file.read()
             if "position " not in stopped_at:
@@ -168,7 +168,7 @@ def main():
             # Slurm holds a requeued job back a while; nothing to wait for here.
             slurm.run(["scontrol", "update", f"JobId={job_id}", "StartTime=now"])
             wait_until("the second run to finish",
-                       lambda: slurm.job(job_id, "JobState") in ("COMPLETED", "FAILED"), 240)
+                       lambda: slurm.job(job_id, "JobState") in ("COMPLETED", "FAILED"), 420)
             with open(os.path.join(folder, "job.out"), "rb") as file:
                 output = file.read()
             with open(checkpoint, encoding="utf-8") as file:

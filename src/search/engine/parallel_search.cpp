@@ -75,7 +75,7 @@ class BatchSearch {
       try {
         count = count_batch(n_, units, kernel(), called_off, found_solution);
       } catch (const std::bad_alloc&) {
-        // A vector kernel's stacks could not be had: the ordered kernel, which needs no more
+        // A lane kernel's stacks could not be had: the ordered kernel, which needs no more
         // than a count per unit, takes this batch and every later one.
         if (kernel() == Kernel::kOrdered) throw;
         ordered_only_.store(true);
@@ -173,7 +173,7 @@ class BatchSearch {
   SearchPosition* const position_;
   const CalledOff& called_off_from_outside_;
   std::atomic<bool> called_off_{false};
-  std::atomic<bool> ordered_only_{false};  // a vector kernel's memory could not be had
+  std::atomic<bool> ordered_only_{false};  // a lane kernel's memory could not be had
   std::exception_ptr failure_;             // the first failure of any thread, under the mutex
   std::int64_t next_sequence_ = 0;
   // Visits per unit that batches are sized by (next_unit_visits).
