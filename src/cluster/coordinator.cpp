@@ -54,7 +54,7 @@ class Coordinator {
       : options_(options),
         link_(link),
         file_(std::move(file)),
-        ledger_(start),
+        ledger_(start, link.size()),
         ranks_(static_cast<std::size_t>(link.size())),
         written_(checkpoint_text(start)) {}
 

@@ -5,8 +5,9 @@
 #include "part_policy.h"
 #include "search_result.h"
 
-PartLedger::PartLedger(const Checkpoint& start)
+PartLedger::PartLedger(const Checkpoint& start, int ranks)
     : start_(start),
+      ranks_(ranks),
       generator_(UnitGenerator::after(start.n, first_part_row(start.n), start.position)) {
   assert(!start.answer);
 }
@@ -45,7 +46,7 @@ void PartLedger::judge(std::int32_t row, double seconds, double run_seconds) {
   judged_seconds_ += seconds;
   if (++judged_parts_ < kPartsToJudgeBy) return;
   const std::int32_t next = next_part_row(start_.n, row, judged_seconds_ / judged_parts_,
-                                          target_part_seconds(run_seconds));
+                                          target_part_seconds(run_seconds, ranks_));
   generator_.set_unit_row(next);
   judged_parts_ = 0;
   judged_seconds_ = 0;

@@ -29,8 +29,8 @@ struct PartCount {
 // search stands, so that it can be checkpointed and resumed. No MPI: values in, values out.
 class PartLedger {
  public:
-  // Goes on from a checkpoint that has no answer yet.
-  explicit PartLedger(const Checkpoint& start);
+  // Goes on from a checkpoint that has no answer yet, with parts for this many ranks.
+  explicit PartLedger(const Checkpoint& start, int ranks = 1);
 
   // The next part in search order; nothing once the tree is handed out, or when a part already
   // known to hold a solution comes before it.
@@ -62,6 +62,7 @@ class PartLedger {
   void judge(std::int32_t row, double seconds, double run_seconds);
 
   Checkpoint start_;
+  int ranks_;
   UnitGenerator generator_;
   std::int64_t next_sequence_ = 0;
   std::map<std::int64_t, OrderedUnit> handed_out_;  // not yet counted, by sequence

@@ -12,9 +12,15 @@
 // is not known yet.
 std::int32_t first_part_row(std::int32_t n);
 
-// How long a part should take, in seconds, once the search has run for run_seconds: a small
-// share of that, between a tenth of a second and ten seconds.
-double target_part_seconds(double run_seconds);
+// How long a part should take, in seconds, once the search has run for run_seconds over this
+// many ranks: a small share of the time run, between a tenth of a second and ten seconds, and
+// never so short that rank 0, taking the parts of every rank, is busy more than a tenth of the
+// time (kRankZeroSecondsPerPart).
+double target_part_seconds(double run_seconds, int ranks);
+
+// Rank 0's own time for a part, measured (bench/): adding it up, keeping the checkpoint ready,
+// and MPI's messages, some 3.5 microseconds on this machine, rounded up.
+inline constexpr double kRankZeroSecondsPerPart = 5e-6;
 
 // The part row after parts of this row took mean_seconds each: one row up (larger parts) when
 // they took under a quarter of the target, one down when over four times it, within rows 1 to

@@ -28,9 +28,14 @@ TEST(PartPolicy, RowsMoveWithinTheBoardTowardTheTarget) {
        }) {
     EXPECT_EQ(next_part_row(c.n, c.row, c.mean, c.target), c.next) << c.mean;
   }
-  EXPECT_EQ(target_part_seconds(0), 0.1);
-  EXPECT_EQ(target_part_seconds(64), 2.0);
-  EXPECT_EQ(target_part_seconds(1e6), 10.0);
+  EXPECT_EQ(target_part_seconds(0, 2), 0.1);
+  EXPECT_EQ(target_part_seconds(64, 2), 2.0);
+  EXPECT_EQ(target_part_seconds(1e6, 2), 10.0);
+  // 64,000 ranks: parts of 3.2 s from the start keep rank 0 a tenth busy; ten seconds is the
+  // most whatever the ranks.
+  EXPECT_DOUBLE_EQ(target_part_seconds(0, 64000), 3.2);
+  EXPECT_DOUBLE_EQ(target_part_seconds(1000, 64000), 10.0);
+  EXPECT_EQ(target_part_seconds(0, 1000000), 10.0);
   for (std::int32_t n = 4; n <= 50; ++n) {
     EXPECT_GE(first_part_row(n), 1);
     EXPECT_LE(first_part_row(n), n - 3);
