@@ -71,17 +71,18 @@ struct Avx2Lanes {
   static constexpr int kGroups = 6;
   static constexpr int kFields = 4;  // a parent goes back with its open columns still to visit
 
-  __m256i solutions;  // all ones in a lane whose step completed a board
+  __m256i solutions;  // all ones in a lane whose step made a full board
   std::int64_t made;
 
   // One step of a group. Invariants:
-  // - every node on the stack stands above the last row, and its open columns are those still
-  //   to visit, never none; each is the row visit of the child placed there;
+  // - every node on the stack has at most n - 1 queens, and its open columns are those still to
+  //   visit, never none; each is the row visit of the child placed there;
   // - a step takes the top kLanes entries (sentinels below the bottom) and visits the lowest
   //   open column of each, so every lane but a sentinel's makes exactly one visit;
   // - it puts back, from the lowest entry taken on, the parents with open columns left, then
-  //   the children with an open column that stand above the last row, in lane order; a child
-  //   on the last row with an open column completes a board.
+  //   the children with an open column, in lane order. A child with n - 1 queens and an open
+  //   column is a solution, whose own child, a full board, is the only node with every column
+  //   occupied: making one ends the walk.
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees. Children go on top so that the walk goes deep first and the
   // stack stays short.
@@ -112,14 +113,10 @@ struct Avx2Lanes {
     // can be open.
     const __m256i child_open = _mm256_andnot_si256(
         _mm256_or_si256(child_occupied, _mm256_or_si256(child_rising, child_falling)), ones);
-    const __m256i closed = _mm256_cmpeq_epi64(child_open, zero);
-    // on_last_row, lane by lane (a sentinel's child is all ones, and has nothing open).
-    const __m256i last_row = _mm256_cmpeq_epi64(
-        _mm256_or_si256(child_occupied, _mm256_sub_epi64(child_occupied, ones)), ones);
-    solutions = _mm256_or_si256(solutions, _mm256_andnot_si256(closed, last_row));
+    solutions = _mm256_or_si256(solutions, _mm256_cmpeq_epi64(child_occupied, ones));
 
     const unsigned kept = lanes_where(_mm256_cmpeq_epi64(rest, zero)) ^ 0xF;
-    const unsigned pushed = lanes_where(_mm256_or_si256(closed, last_row)) ^ 0xF;
+    const unsigned pushed = lanes_where(_mm256_cmpeq_epi64(child_open, zero)) ^ 0xF;
     const __m256i parents = compression(kept);
     put(occupied_at + bottom, parents, occupied);
     put(rising_at + bottom, parents, rising);

@@ -35,13 +35,13 @@ struct Lanes {
   __m512i rising;
   __m512i falling;
   __m512i open;
-  __mmask8 solutions;
 };
 
 // Expand and compress as permutations that a table gives for each 8-bit mask: one shuffle each
-// instead of two, and the one index vector serves every field.
-struct alignas(8) LaneIndices {
-  std::uint8_t lane[8];
+// instead of two, and the one index vector serves every field. A row is the whole index vector,
+// loaded as it stands: widened from bytes it would cost one more shuffle per step.
+struct alignas(64) LaneIndices {
+  std::uint64_t lane[8];
 };
 
 // kExpansions[m]: lane i, when set in m, takes the entry that has as many lanes of m below it.
@@ -53,9 +53,9 @@ constexpr std::array<LaneIndices, 256> make_indices(bool expand) {
     for (int lane = 0; lane < 8; ++lane) {
       if ((mask >> lane & 1) == 0) continue;
       if (expand) {
-        table[mask].lane[lane] = static_cast<std::uint8_t>(rank);
+        table[mask].lane[lane] = static_cast<std::uint64_t>(rank);
       } else {
-        table[mask].lane[rank] = static_cast<std::uint8_t>(lane);
+        table[mask].lane[rank] = static_cast<std::uint64_t>(lane);
       }
       ++rank;
     }
@@ -67,7 +67,7 @@ constexpr std::array<LaneIndices, 256> kExpansions = make_indices(true);
 constexpr std::array<LaneIndices, 256> kCompressions = make_indices(false);
 
 QUEENS_TARGET(QUEENS_AVX512) inline __m512i indices(const LaneIndices& row) {
-  return _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&row)));
+  return _mm512_load_si512(&row);
 }
 
 QUEENS_TARGET(QUEENS_AVX512)
@@ -80,11 +80,11 @@ QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __m512i compression,
 }
 
 // Eight lanes, which keep a node from one step to the next; four groups with stacks of their
-// own, stepped in turn: one group's step waits on its own previous step all the way through, from
-// its stack's top to the entries it loads back, so the others fill the time (three left the core
-// waiting, five ran out of registers). The step is bound by the shuffles of port 5 and by that
-// wait: a node leaves the stack with three fields, not four, and the expansion and compression
-// are each one permutation that serves every field.
+// own, stepped in turn, so that each one's wait on its own previous step is hidden by the
+// others. The step is bound by vector ports 0 and 5, which every vector instruction and every
+// move between mask and integer registers needs: a node leaves the stack with three fields, not
+// four, the expansion and compression are each one permutation that serves every field, and a
+// deep stack, where every idle lane takes a node, skips the bookkeeping of a short one.
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
   static constexpr int kGroups = 4;
@@ -92,41 +92,49 @@ struct Avx512Lanes {
   static constexpr int kFields = 3;
 
   std::array<Lanes, kGroups> groups;
+  // The largest occupied columns of any node a step made: all ones once a board is complete.
+  __m512i largest;
   std::int64_t made;  // the visits
 
   // One step of a group. Invariants:
-  // - every node in a lane or on the stack stands above the last row, and its open columns
+  // - every node in a lane or on the stack has at most n - 1 queens, and its open columns
   //   still to visit are its `open`; each open column is a row visit of the child placed there;
   // - a lane with no open column left takes the top node of the stack, when there is one, with
   //   all its open columns;
   // - each lane with an open column visits its lowest one, and counts that one visit: a child
-  //   with an open column goes on the stack, unless it stands on the last row, where an open
-  //   column completes a board.
+  //   with an open column goes on the stack. A child with n - 1 queens and an open column is a
+  //   solution, whose own child, a full board, is the only node with every column occupied;
+  //   making one ends the walk.
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees.
   QUEENS_TARGET(QUEENS_AVX512)
   int step(int group, Mask* entries, std::ptrdiff_t stride, int& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
-    Mask* const occupied_at = entries + Stacks::kOccupied * stride;
-    Mask* const rising_at = entries + Stacks::kRising * stride;
-    Mask* const falling_at = entries + Stacks::kFalling * stride;
     const __mmask8 idle = _mm512_testn_epi64_mask(lanes.open, lanes.open);
-    const unsigned wanted = std::popcount(static_cast<unsigned>(idle));
-    const unsigned taken = std::min(wanted, static_cast<unsigned>(top));
-    // The lowest idle lanes take the top entries, which stand first in the vector loaded.
-    const unsigned taking = _pdep_u32((1U << taken) - 1, idle);
-    const auto takers = static_cast<__mmask8>(taking);
-    const __m512i expansion = indices(kExpansions[taking]);
-    const int bottom = top - static_cast<int>(taken);
-    lanes.occupied = take(lanes.occupied, takers, expansion, occupied_at + bottom);
-    lanes.rising = take(lanes.rising, takers, expansion, rising_at + bottom);
-    lanes.falling = take(lanes.falling, takers, expansion, falling_at + bottom);
+    const unsigned wanted = std::popcount(_cvtmask8_u32(idle));
+    __mmask8 takers = idle;
+    __mmask8 working = 0xFF;
+    int worked = kLanes;
+    int bottom = top - static_cast<int>(wanted);
+    if (top < kLanes) [[unlikely]] {
+      // A short stack: the lowest idle lanes take what there is, the others stay idle.
+      const unsigned taken = std::min(wanted, static_cast<unsigned>(top));
+      takers = static_cast<__mmask8>(_pdep_u32((1U << taken) - 1, _cvtmask8_u32(idle)));
+      working = _knot_mask8(_kandn_mask8(takers, idle));
+      worked = std::popcount(_cvtmask8_u32(working));
+      bottom = top - static_cast<int>(taken);
+    }
+    // The takers get the top entries, which stand first in the vector loaded, in lane order.
+    // Every field's address is the one pointer and a multiple of the stride.
+    Mask* const at = entries + bottom;
+    const __m512i expansion = indices(kExpansions[_cvtmask8_u32(takers)]);
+    lanes.occupied = take(lanes.occupied, takers, expansion, at + Stacks::kOccupied * stride);
+    lanes.rising = take(lanes.rising, takers, expansion, at + Stacks::kRising * stride);
+    lanes.falling = take(lanes.falling, takers, expansion, at + Stacks::kFalling * stride);
     lanes.open = _mm512_mask_mov_epi64(
         lanes.open, takers,
         _mm512_ternarylogic_epi64(lanes.occupied, lanes.rising, lanes.falling, 0x01));
-    // Every lane works but those idle that took nothing: entries on the stack have open columns.
-    const __mmask8 working = _knot_mask8(_kandn_mask8(takers, idle));
 
     // lowest_bit, lane by lane.
     const __m512i zero = _mm512_setzero_si512();
@@ -138,28 +146,21 @@ struct Avx512Lanes {
     // ~(occupied | rising | falling): the columns outside the board are set in `occupied`, so
     // only squares of the board can be open.
     const __m512i open = _mm512_ternarylogic_epi64(occupied, rising, falling, 0x01);
-    const __mmask8 live = _mm512_mask_test_epi64_mask(working, open, open);
-    // on_last_row, lane by lane.
-    const __m512i ones = _mm512_set1_epi64(-1);
-    const __mmask8 last_row =
-        _mm512_cmpeq_epi64_mask(_mm512_or_si512(occupied, _mm512_sub_epi64(occupied, ones)), ones);
-    lanes.solutions |= live & last_row;
-    const auto pushed = static_cast<__mmask8>(live & ~last_row);
+    const __mmask8 pushed = _kand_mask8(working, _mm512_test_epi64_mask(open, open));
+    // An idle lane's occupied columns are those of a node it held, never a full board.
+    largest = _mm512_max_epu64(largest, occupied);
 
-    const __m512i compression = indices(kCompressions[pushed]);
-    put(occupied_at + bottom, compression, occupied);
-    put(rising_at + bottom, compression, rising);
-    put(falling_at + bottom, compression, falling);
-    top = bottom + std::popcount(static_cast<unsigned>(pushed));
-    const int worked = std::popcount(_cvtmask8_u32(working));
+    const __m512i compression = indices(kCompressions[_cvtmask8_u32(pushed)]);
+    put(at + Stacks::kOccupied * stride, compression, occupied);
+    put(at + Stacks::kRising * stride, compression, rising);
+    put(at + Stacks::kFalling * stride, compression, falling);
+    top = bottom + std::popcount(_cvtmask8_u32(pushed));
     made += worked;
     return worked;
   }
 
   QUEENS_TARGET(QUEENS_AVX512) bool found_solution() const {
-    __mmask8 solutions = 0;
-    for (const Lanes& lanes : groups) solutions |= lanes.solutions;
-    return solutions != 0;
+    return _mm512_cmpeq_epi64_mask(largest, _mm512_set1_epi64(-1)) != 0;
   }
 
   std::int64_t visits() const { return made; }

@@ -10,9 +10,10 @@
 // The nodes waiting for a vector kernel's lanes: one stack per group of lanes, and one array per
 // field, so that kLanes entries load as one vector. A kernel that can tell a node's open columns
 // from its other fields keeps only those (kFields = 3). Below each bottom lie kLanes sentinels,
-// nodes with every column taken and none open, which a step that reads below the bottom takes
-// as idle lanes that visit nothing and put nothing back. Entries on a stack always have an open
-// column.
+// nodes with no queen, every square attacked on both diagonals and none open, which a step that
+// reads below the bottom takes as idle lanes that visit nothing and put nothing back: their
+// child, the same but shifted, has nothing open either, and is never taken for a full board.
+// Entries on a stack always have an open column.
 template <int kLanes, int kGroups, int kFields>
 class LaneStacks {
  public:
@@ -61,7 +62,7 @@ class LaneStacks {
       for (int field = 0; field < kFields; ++field) {
         Mask* const to = storage.data() + (group * kFields + field) * wider;
         if (stride_ == 0) {
-          std::fill_n(to, kLanes, field == kOccupied ? ~Mask{0} : Mask{0});
+          std::fill_n(to, kLanes, field == kRising || field == kFalling ? ~Mask{0} : Mask{0});
         } else {
           std::copy_n(entries(group) + field * stride() - kLanes, kLanes + tops_[group], to);
         }

@@ -17,6 +17,7 @@ constexpr int kStackRoom = 1 + 64 + 1;
 // Independent subtrees walked side by side in one loop, so that each one's wait for the entry
 // it wrote the step before is hidden by the others.
 constexpr int kStreams = 4;
+static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 31, "a product of sizes fits an int");
 
 using Stack = NodeStack<kStackRoom>;
 
@@ -25,13 +26,13 @@ using Stack = NodeStack<kStackRoom>;
 // The walk of the ordered kernel without what the order needs: no path, no row, no count per
 // unit, and a stack whose sentinel stands for a stream that has nothing to do, so the step has
 // no branch at all. Invariants, per stream:
-// - every node on the stack above the sentinel stands above the last row, and its open columns
+// - every node on the stack above the sentinel has at most n - 1 queens, and its open columns
 //   are those still to visit, never none; each is the row visit of the child placed there;
 // - a step takes the top entry and visits its lowest open column: one visit, unless the top is
 //   the sentinel, and a stack stays empty from the step that empties it to the round's end;
 // - the parent stays where it is when it has open columns left (else the child takes its place),
-//   and the child stays above it when it has an open column and stands above the last row; a
-//   child on the last row with an open column completes a board.
+//   and the child stays above it when it has an open column; a child on the last row with an
+//   open column completes a board, which ends the walk with the round.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row search
 // over whole subtrees.
 std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
@@ -81,7 +82,6 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
   while (working != 0) {
     for (std::uint32_t round = 0; round < kRoundsPerCheck; ++round) {
       count.visits += working;
-      bool emptied = false;
 #pragma GCC unroll 8
       for (int stream = 0; stream < kStreams; ++stream) {
         Stack& stack = stacks[stream];
@@ -94,8 +94,9 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         // The columns outside the board are set in child.occupied, so only squares of the
         // board can be open.
         const Mask child_open = ~(child.occupied | child.rising | child.falling);
-        const bool last_row = on_last_row(child.occupied);
-        solutions |= child_open & (Mask{0} - Mask{last_row});
+        // A child with n - 1 queens and an open column is a solution; it goes on the stack like
+        // any other, since the walk ends with this round.
+        solutions |= child_open & (Mask{0} - Mask{on_last_row(child.occupied)});
 
         // The parent keeps its place when it has open columns left, else the child takes it.
         // On the sentinel, rest is none and the child is the sentinel again, written over it.
@@ -105,14 +106,16 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         stack.rising[below + 1] = child.rising;
         stack.falling[below + 1] = child.falling;
         stack.open[below + 1] = child_open;
-        const int size = std::max(below + ((child_open != 0) & !last_row), 0);
-        sizes[stream] = size;
-        emptied |= size == 0;
+        sizes[stream] = std::max(below + (child_open != 0 ? 1 : 0), 0);
       }
       if (solutions != 0) {
         count.has_solution = true;
         return count;
       }
+      // Sizes are at most kStackRoom, so their product is 0 exactly when a stack ran dry.
+      int product = 1;
+      for (const int size : sizes) product *= size;
+      const bool emptied = product == 0;
       if (emptied) [[unlikely]] {
 #pragma GCC unroll 8
         for (int stream = 0; stream < kStreams; ++stream) {
