@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-N = "34"  # takes seconds even on every core, so the line has time to show
+N = "39"  # takes seconds even on every core with the fastest kernel, so the line has time to show
 PROGRESS = f"searching N = {N}:"
 DONE = "__QUEENS_DONE__"
 

@@ -79,15 +79,16 @@ QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __m512i compression,
   _mm512_storeu_si512(entries, _mm512_permutexvar_epi64(compression, lanes));
 }
 
-// Eight lanes, which keep a node from one step to the next; four groups with stacks of their
+// Eight lanes, which keep a node from one step to the next; five groups with stacks of their
 // own, stepped in turn, so that each one's wait on its own previous step is hidden by the
-// others. The step is bound by vector ports 0 and 5, which every vector instruction and every
-// move between mask and integer registers needs: a node leaves the stack with three fields, not
-// four, the expansion and compression are each one permutation that serves every field, and a
-// deep stack, where every idle lane takes a node, skips the bookkeeping of a short one.
+// others (four left the core waiting, six ran out of registers). The step is bound by vector
+// ports 0 and 5, which every vector instruction and every move between mask and integer
+// registers needs: a node leaves the stack with three fields, not four, the expansion and
+// compression are each one permutation that serves every field, and a step has no mask of
+// working lanes to keep.
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
-  static constexpr int kGroups = 4;
+  static constexpr int kGroups = 5;
   // A node on the stack has every open column still to visit: they follow from the others.
   static constexpr int kFields = 3;
 
@@ -111,20 +112,13 @@ struct Avx512Lanes {
   int step(int group, Mask* entries, std::ptrdiff_t stride, int& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
-    const __mmask8 idle = _mm512_testn_epi64_mask(lanes.open, lanes.open);
-    const unsigned wanted = std::popcount(_cvtmask8_u32(idle));
-    __mmask8 takers = idle;
-    __mmask8 working = 0xFF;
-    int worked = kLanes;
-    int bottom = top - static_cast<int>(wanted);
-    if (top < kLanes) [[unlikely]] {
-      // A short stack: the lowest idle lanes take what there is, the others stay idle.
-      const unsigned taken = std::min(wanted, static_cast<unsigned>(top));
-      takers = static_cast<__mmask8>(_pdep_u32((1U << taken) - 1, _cvtmask8_u32(idle)));
-      working = _knot_mask8(_kandn_mask8(takers, idle));
-      worked = std::popcount(_cvtmask8_u32(working));
-      bottom = top - static_cast<int>(taken);
-    }
+    // Every idle lane takes an entry, the lowest of them the sentinels below the bottom when
+    // the stack is short: a sentinel has nothing open, so its lane stays idle and puts nothing
+    // back, and no mask of working lanes is needed.
+    const __mmask8 takers = _mm512_testn_epi64_mask(lanes.open, lanes.open);
+    const int wanted = std::popcount(_cvtmask8_u32(takers));
+    const int bottom = top - wanted;
+    const int worked = kLanes - wanted + std::min(wanted, top);
     // The takers get the top entries, which stand first in the vector loaded, in lane order.
     // Every field's address is the one pointer and a multiple of the stride.
     Mask* const at = entries + bottom;
@@ -146,15 +140,18 @@ struct Avx512Lanes {
     // ~(occupied | rising | falling): the columns outside the board are set in `occupied`, so
     // only squares of the board can be open.
     const __m512i open = _mm512_ternarylogic_epi64(occupied, rising, falling, 0x01);
-    const __mmask8 pushed = _kand_mask8(working, _mm512_test_epi64_mask(open, open));
-    // An idle lane's occupied columns are those of a node it held, never a full board.
+    const __mmask8 pushed = _mm512_test_epi64_mask(open, open);
+    // A sentinel's lane has none occupied.
     largest = _mm512_max_epu64(largest, occupied);
 
+    // The children go where the entries taken were, but never over the sentinels.
+    const int kept = std::max(bottom, 0);
+    Mask* const to = entries + kept;
     const __m512i compression = indices(kCompressions[_cvtmask8_u32(pushed)]);
-    put(at + Stacks::kOccupied * stride, compression, occupied);
-    put(at + Stacks::kRising * stride, compression, rising);
-    put(at + Stacks::kFalling * stride, compression, falling);
-    top = bottom + std::popcount(_cvtmask8_u32(pushed));
+    put(to + Stacks::kOccupied * stride, compression, occupied);
+    put(to + Stacks::kRising * stride, compression, rising);
+    put(to + Stacks::kFalling * stride, compression, falling);
+    top = kept + std::popcount(_cvtmask8_u32(pushed));
     made += worked;
     return worked;
   }

@@ -1,9 +1,9 @@
 #include "scalar_lanes.h"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <limits>
 
 #include "node_stack.h"
 
@@ -17,7 +17,7 @@ constexpr int kStackRoom = 1 + 64 + 1;
 // Independent subtrees walked side by side in one loop, so that each one's wait for the entry
 // it wrote the step before is hidden by the others.
 constexpr int kStreams = 4;
-static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 31, "a product of sizes fits an int");
+static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 63, "a product of sizes fits a word");
 
 using Stack = NodeStack<kStackRoom>;
 
@@ -41,12 +41,14 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
   assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);
   std::array<Stack, kStreams> stacks;
-  std::array<int, kStreams> sizes{};  // entries above the sentinel; the top one is at sizes[s]
+  // Entries above the sentinel; the top one is at sizes[s]. Word-wide, as the index it is used
+  // as, so that no step widens it.
+  std::array<std::ptrdiff_t, kStreams> sizes{};
   std::size_t next_unit = 0;
 
   // Puts the next unit with an open column on an empty stack, and returns the stack's size: 0
   // when no unit is left. The sizes are not taken by reference, so that they stay in registers.
-  auto refill = [&](Stack& stack) {
+  auto refill = [&](Stack& stack) -> std::ptrdiff_t {
     while (next_unit < units.size()) {
       const Unit& unit = units[next_unit++];
       if (unit.open == 0) continue;
@@ -75,7 +77,7 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
   // Streams with a unit: each visits once a round, until it runs dry at the end of a round.
   auto working_streams = [&sizes] {
     int working = 0;
-    for (const int size : sizes) working += size != 0 ? 1 : 0;
+    for (const std::ptrdiff_t size : sizes) working += size != 0 ? 1 : 0;
     return working;
   };
   int working = working_streams();
@@ -85,7 +87,7 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
 #pragma GCC unroll 8
       for (int stream = 0; stream < kStreams; ++stream) {
         Stack& stack = stacks[stream];
-        const int top = sizes[stream];  // the sentinel when the stack is empty
+        const std::ptrdiff_t top = sizes[stream];  // the sentinel when the stack is empty
         const Node parent = {stack.occupied[top], stack.rising[top], stack.falling[top]};
         const Mask open = stack.open[top];
         const Mask bit = lowest_bit(open);
@@ -101,20 +103,22 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         // The parent keeps its place when it has open columns left, else the child takes it.
         // On the sentinel, rest is none and the child is the sentinel again, written over it.
         stack.open[top] = rest;
-        const int below = top - 1 + (rest != 0 ? 1 : 0);
+        const std::ptrdiff_t below = top - (rest == 0 ? 1 : 0);
         stack.occupied[below + 1] = child.occupied;
         stack.rising[below + 1] = child.rising;
         stack.falling[below + 1] = child.falling;
         stack.open[below + 1] = child_open;
-        sizes[stream] = std::max(below + (child_open != 0 ? 1 : 0), 0);
+        // Only the sentinel's step makes -1, which stands for the sentinel again.
+        const std::ptrdiff_t size = below + (child_open != 0 ? 1 : 0);
+        sizes[stream] = size - (size >> std::numeric_limits<std::ptrdiff_t>::digits);
       }
       if (solutions != 0) {
         count.has_solution = true;
         return count;
       }
       // Sizes are at most kStackRoom, so their product is 0 exactly when a stack ran dry.
-      int product = 1;
-      for (const int size : sizes) product *= size;
+      std::ptrdiff_t product = 1;
+      for (const std::ptrdiff_t size : sizes) product *= size;
       const bool emptied = product == 0;
       if (emptied) [[unlikely]] {
 #pragma GCC unroll 8
