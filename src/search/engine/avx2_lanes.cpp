@@ -86,7 +86,8 @@ struct Avx2Lanes {
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees. Children go on top so that the walk goes deep first and the
   // stack stays short.
-  QUEENS_TARGET(QUEENS_AVX2) int step(int, Mask* entries, std::ptrdiff_t stride, int& top) {
+  QUEENS_TARGET(QUEENS_AVX2)
+  void step(int, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top) {
     using Stacks = KernelStacks<Avx2Lanes>;
     Mask* const occupied_at = entries + Stacks::kOccupied * stride;
     Mask* const rising_at = entries + Stacks::kRising * stride;
@@ -94,8 +95,8 @@ struct Avx2Lanes {
     Mask* const open_at = entries + Stacks::kOpen * stride;
     // The lowest entry taken, a sentinel when below the bottom; the entries put back start at
     // the lowest one that is not.
-    const int first = top - kLanes;
-    const int bottom = std::max(first, 0);
+    const std::ptrdiff_t first = top - kLanes;
+    const std::ptrdiff_t bottom = std::max<std::ptrdiff_t>(first, 0);
     const __m256i occupied = load(occupied_at + first);
     const __m256i rising = load(rising_at + first);
     const __m256i falling = load(falling_at + first);
@@ -122,17 +123,18 @@ struct Avx2Lanes {
     put(rising_at + bottom, parents, rising);
     put(falling_at + bottom, parents, falling);
     put(open_at + bottom, parents, rest);
-    const int middle = bottom + std::popcount(kept);
+    const std::ptrdiff_t middle = bottom + std::popcount(kept);
     const __m256i children = compression(pushed);
     put(occupied_at + middle, children, child_occupied);
     put(rising_at + middle, children, child_rising);
     put(falling_at + middle, children, child_falling);
     put(open_at + middle, children, child_open);
-    const int worked = top - bottom;
-    made += worked;
+    made += top - bottom;
     top = middle + std::popcount(pushed);
-    return worked;
   }
+
+  // No lane keeps a node from one step to the next.
+  bool idle() const { return true; }
 
   QUEENS_TARGET(QUEENS_AVX2) bool found_solution() const {
     return !_mm256_testz_si256(solutions, solutions);

@@ -44,27 +44,26 @@ struct alignas(64) LaneIndices {
   std::uint64_t lane[8];
 };
 
-// kExpansions[m]: lane i, when set in m, takes the entry that has as many lanes of m below it.
-// kCompressions[m]: lane j gets the j-th lane set in m; the lanes after them get lane 0.
-constexpr std::array<LaneIndices, 256> make_indices(bool expand) {
-  std::array<LaneIndices, 256> table{};
+// kIndices[kExpand][m]: lane i, when set in m, takes the entry that has as many lanes of m
+// below it. kIndices[kCompress][m]: lane j gets the j-th lane set in m; the lanes after them get
+// lane 0. One table, so that one register reaches both.
+enum IndexKind { kExpand, kCompress };
+
+constexpr std::array<std::array<LaneIndices, 256>, 2> make_indices() {
+  std::array<std::array<LaneIndices, 256>, 2> table{};
   for (int mask = 0; mask < 256; ++mask) {
     int rank = 0;
     for (int lane = 0; lane < 8; ++lane) {
       if ((mask >> lane & 1) == 0) continue;
-      if (expand) {
-        table[mask].lane[lane] = static_cast<std::uint64_t>(rank);
-      } else {
-        table[mask].lane[rank] = static_cast<std::uint64_t>(lane);
-      }
+      table[kExpand][mask].lane[lane] = static_cast<std::uint64_t>(rank);
+      table[kCompress][mask].lane[rank] = static_cast<std::uint64_t>(lane);
       ++rank;
     }
   }
   return table;
 }
 
-constexpr std::array<LaneIndices, 256> kExpansions = make_indices(true);
-constexpr std::array<LaneIndices, 256> kCompressions = make_indices(false);
+constexpr std::array<std::array<LaneIndices, 256>, 2> kIndices = make_indices();
 
 QUEENS_TARGET(QUEENS_AVX512) inline __m512i indices(const LaneIndices& row) {
   return _mm512_load_si512(&row);
@@ -109,20 +108,25 @@ struct Avx512Lanes {
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees.
   QUEENS_TARGET(QUEENS_AVX512)
-  int step(int group, Mask* entries, std::ptrdiff_t stride, int& top) {
+  void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
     // Every idle lane takes an entry, the lowest of them the sentinels below the bottom when
     // the stack is short: a sentinel has nothing open, so its lane stays idle and puts nothing
     // back, and no mask of working lanes is needed.
     const __mmask8 takers = _mm512_testn_epi64_mask(lanes.open, lanes.open);
-    const int wanted = std::popcount(_cvtmask8_u32(takers));
-    const int bottom = top - wanted;
-    const int worked = kLanes - wanted + std::min(wanted, top);
+    const std::ptrdiff_t bottom = top - std::popcount(_cvtmask8_u32(takers));
+    // Every lane visits but those that took a sentinel, which only a short stack gives.
+    std::ptrdiff_t kept = bottom;
+    made += kLanes;
+    if (bottom < 0) [[unlikely]] {
+      made += bottom;
+      kept = 0;
+    }
     // The takers get the top entries, which stand first in the vector loaded, in lane order.
     // Every field's address is the one pointer and a multiple of the stride.
     Mask* const at = entries + bottom;
-    const __m512i expansion = indices(kExpansions[_cvtmask8_u32(takers)]);
+    const __m512i expansion = indices(kIndices[kExpand][_cvtmask8_u32(takers)]);
     lanes.occupied = take(lanes.occupied, takers, expansion, at + Stacks::kOccupied * stride);
     lanes.rising = take(lanes.rising, takers, expansion, at + Stacks::kRising * stride);
     lanes.falling = take(lanes.falling, takers, expansion, at + Stacks::kFalling * stride);
@@ -145,15 +149,18 @@ struct Avx512Lanes {
     largest = _mm512_max_epu64(largest, occupied);
 
     // The children go where the entries taken were, but never over the sentinels.
-    const int kept = std::max(bottom, 0);
     Mask* const to = entries + kept;
-    const __m512i compression = indices(kCompressions[_cvtmask8_u32(pushed)]);
+    const __m512i compression = indices(kIndices[kCompress][_cvtmask8_u32(pushed)]);
     put(to + Stacks::kOccupied * stride, compression, occupied);
     put(to + Stacks::kRising * stride, compression, rising);
     put(to + Stacks::kFalling * stride, compression, falling);
     top = kept + std::popcount(_cvtmask8_u32(pushed));
-    made += worked;
-    return worked;
+  }
+
+  QUEENS_TARGET(QUEENS_AVX512) bool idle() const {
+    __m512i open = groups[0].open;
+    for (const Lanes& lanes : groups) open = _mm512_or_si512(open, lanes.open);
+    return _mm512_test_epi64_mask(open, open) == 0;
   }
 
   QUEENS_TARGET(QUEENS_AVX512) bool found_solution() const {

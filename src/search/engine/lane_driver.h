@@ -14,7 +14,8 @@
 
 // The dealing and the driving that the vector kernels share. A kernel is a class with
 //   static constexpr int kLanes, kGroups, kFields;
-//   int step(int group, Mask* entries, std::ptrdiff_t stride, int& top);  // 0 when idle
+//   void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top);
+//   bool idle() const;  // whether no lane holds a node with a column left to visit
 //   bool found_solution() const;  // whether a step so far completed a board
 //   std::int64_t visits() const;  // the visits its steps made
 // whose state the steps keep in registers. Its rounds run in a function compiled for its
@@ -29,34 +30,35 @@ enum class Rounds { kWorking, kDone, kSolution, kFull };
 
 // Steps every group until the rounds left run out, or until they are done, meet a solution or
 // need more room. The kernel, the tops and the entries are copied into locals, which no call
-// crosses, so that they stay in registers.
+// crosses, so that they stay in registers. The walk is done when every stack is empty and no
+// lane holds a node, which the highest top, looked at every round for the room, tells first.
 template <class Kernel>
 inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint32_t& rounds_left) {
   constexpr int kGroups = Kernel::kGroups;
   Kernel lanes = kernel;
   std::array<Mask*, kGroups> entries;
   for (int group = 0; group < kGroups; ++group) entries[group] = stacks.entries(group);
-  std::array<int, kGroups> tops = stacks.tops();
+  std::array<std::ptrdiff_t, kGroups> tops = stacks.tops();
   const std::ptrdiff_t stride = stacks.stride();
-  const int room = stacks.capacity() - Kernel::kLanes;
+  const std::ptrdiff_t room = stacks.capacity() - Kernel::kLanes;
   Rounds outcome = Rounds::kWorking;
   std::uint32_t rounds = rounds_left;
   for (; rounds > 0; --rounds) {
-    if (*std::max_element(tops.begin(), tops.end()) > room) [[unlikely]] {
+    const std::ptrdiff_t highest = *std::max_element(tops.begin(), tops.end());
+    if (highest > room) [[unlikely]] {
       outcome = Rounds::kFull;
       break;
     }
-    int worked = 0;
+    if (highest == 0 && lanes.idle()) [[unlikely]] {
+      outcome = Rounds::kDone;
+      break;
+    }
 #pragma GCC unroll 8
     for (int group = 0; group < kGroups; ++group) {
-      worked += lanes.step(group, entries[group], stride, tops[group]);
+      lanes.step(group, entries[group], stride, tops[group]);
     }
     if (lanes.found_solution()) {
       outcome = Rounds::kSolution;
-      break;
-    }
-    if (worked == 0) {
-      outcome = Rounds::kDone;
       break;
     }
   }

@@ -31,7 +31,7 @@ class LaneStacks {
   }
   std::ptrdiff_t stride() const { return static_cast<std::ptrdiff_t>(stride_); }
   int capacity() const { return static_cast<int>(stride_) - kLanes; }
-  std::array<int, kGroups>& tops() { return tops_; }
+  std::array<std::ptrdiff_t, kGroups>& tops() { return tops_; }
 
   void push(int group, Mask occupied, Mask rising, Mask falling, Mask open) {
     Mask* const at = entries(group) + tops_[group];
@@ -74,5 +74,5 @@ class LaneStacks {
 
   std::vector<Mask> storage_;
   std::size_t stride_ = 0;
-  std::array<int, kGroups> tops_{};
+  std::array<std::ptrdiff_t, kGroups> tops_{};  // word-wide, as the indices they are
 };

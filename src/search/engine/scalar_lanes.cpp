@@ -32,7 +32,8 @@ using Stack = NodeStack<kStackRoom>;
 //   the sentinel, and a stack stays empty from the step that empties it to the round's end;
 // - the parent stays where it is when it has open columns left (else the child takes its place),
 //   and the child stays above it when it has an open column; a child on the last row with an
-//   open column completes a board, which ends the walk with the round.
+//   open column completes a board, and the full board its step makes the round after ends the
+//   walk.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row search
 // over whole subtrees.
 std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
@@ -96,9 +97,10 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
         // The columns outside the board are set in child.occupied, so only squares of the
         // board can be open.
         const Mask child_open = ~(child.occupied | child.rising | child.falling);
-        // A child with n - 1 queens and an open column is a solution; it goes on the stack like
-        // any other, since the walk ends with this round.
-        solutions |= child_open & (Mask{0} - Mask{on_last_row(child.occupied)});
+        // A child with n - 1 queens and an open column, a solution, goes on the stack like any
+        // other, and is stepped into the next round: its child, a full board, is the only node
+        // with every column occupied but the sentinel's, which has no open column to visit.
+        solutions |= child.occupied == ~Mask{0} ? open : 0;
 
         // The parent keeps its place when it has open columns left, else the child takes it.
         // On the sentinel, rest is none and the child is the sentinel again, written over it.
