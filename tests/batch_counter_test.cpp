@@ -55,9 +55,9 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
 }
 
 TEST(BatchCounter, StopsWhenCalledOff) {
-  const std::vector<Unit> units = units_in_order(28, 13, 200);
+  const std::vector<Unit> units = units_in_order(40, 12, 200);
   for (const Kernel kernel : kernels_that_run_here()) {
-    EXPECT_FALSE(count_batch(28, units, kernel, [] { return true; }).has_value())
+    EXPECT_FALSE(count_batch(40, units, kernel, [] { return true; }).has_value())
         << kernel_name(kernel);
   }
 }

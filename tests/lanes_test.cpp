@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifdef QUEENS_X86_KERNELS
+#include "avx512_lanes.h"
+#endif
 #include "support/kernels.h"
 #include "support/ordered_units.h"
 #include "support/random_units.h"
@@ -16,11 +20,35 @@ namespace {
 
 const auto never = [] { return false; };
 
-LaneCount count(Kernel kernel, int n, const std::vector<Unit>& units, std::size_t begin,
-                std::size_t end) {
+// A way to count in lanes: a kernel, or a variant of one that this processor would not choose.
+struct LaneCounter {
+  std::string name;
+  std::function<std::optional<LaneCount>(int, std::span<const Unit>, const CalledOff&)> count;
+};
+
+// Every lane kernel that runs here, and the AVX-512 kernel's way for processors without a
+// vector population count.
+std::vector<LaneCounter> lane_counters_that_run_here() {
+  std::vector<LaneCounter> counters;
+  for (const Kernel kernel : lane_kernels_that_run_here()) {
+    counters.push_back({kernel_name(kernel),
+                        [kernel](int n, std::span<const Unit> units, const CalledOff& called_off) {
+                          return count_in_lanes(kernel, n, units, called_off);
+                        }});
+#ifdef QUEENS_X86_KERNELS
+    if (kernel == Kernel::kAvx512Lanes) {
+      counters.push_back(
+          {"AVX-512 lanes, counting by table", count_in_avx512_lanes_counting_by_table});
+    }
+#endif
+  }
+  return counters;
+}
+
+LaneCount count(const LaneCounter& counter, int n, const std::vector<Unit>& units,
+                std::size_t begin, std::size_t end) {
   const std::span<const Unit> all(units);
-  const std::optional<LaneCount> counted =
-      count_in_lanes(kernel, n, all.subspan(begin, end - begin), never);
+  const std::optional<LaneCount> counted = counter.count(n, all.subspan(begin, end - begin), never);
   EXPECT_TRUE(counted.has_value());
   return counted.value_or(LaneCount{});
 }
@@ -30,8 +58,8 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
     int n;
     int row;  // of the units
   };
-  for (const Kernel kernel : lane_kernels_that_run_here()) {
-    SCOPED_TRACE(kernel_name(kernel));
+  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+    SCOPED_TRACE(counter.name);
     // From units whose children stand on the last row to units far above it.
     for (const Case c : {Case{4, 1}, Case{5, 3}, Case{6, 4}, Case{8, 1}, Case{8, 3}, Case{10, 2},
                          Case{12, 5}, Case{16, 4}, Case{20, 8}, Case{24, 12}}) {
@@ -42,11 +70,11 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
       const std::int64_t before =
           std::accumulate(ordered.visits.begin(), ordered.visits.end() - 1, std::int64_t{0});
 
-      const LaneCount clean = count(kernel, c.n, units, 0, ordered.solution);
+      const LaneCount clean = count(counter, c.n, units, 0, ordered.solution);
       EXPECT_FALSE(clean.has_solution);
       EXPECT_EQ(clean.visits, before);
-      EXPECT_TRUE(count(kernel, c.n, units, 0, ordered.solution + 1).has_solution);
-      EXPECT_TRUE(count(kernel, c.n, units, ordered.solution, ordered.solution + 1).has_solution);
+      EXPECT_TRUE(count(counter, c.n, units, 0, ordered.solution + 1).has_solution);
+      EXPECT_TRUE(count(counter, c.n, units, ordered.solution, ordered.solution + 1).has_solution);
     }
   }
 }
@@ -77,19 +105,19 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsDeepInLargeBoards) {
     ASSERT_FALSE(without_solution.empty());
     ASSERT_LT(without_solution.size(), units.size());
 
-    for (const Kernel kernel : lane_kernels_that_run_here()) {
-      SCOPED_TRACE(kernel_name(kernel));
+    for (const LaneCounter& counter : lane_counters_that_run_here()) {
+      SCOPED_TRACE(counter.name);
       for (std::size_t i = 0; i < units.size(); ++i) {
-        const LaneCount alone = count(kernel, c.n, units, i, i + 1);
+        const LaneCount alone = count(counter, c.n, units, i, i + 1);
         EXPECT_EQ(alone.has_solution, ordered[i].has_solution) << "unit " << i;
         if (!ordered[i].has_solution) {
           EXPECT_EQ(alone.visits, ordered[i].visits) << "unit " << i;
         }
       }
-      const LaneCount together = count(kernel, c.n, without_solution, 0, without_solution.size());
+      const LaneCount together = count(counter, c.n, without_solution, 0, without_solution.size());
       EXPECT_FALSE(together.has_solution);
       EXPECT_EQ(together.visits, visits_without);
-      EXPECT_TRUE(count(kernel, c.n, units, 0, units.size()).has_solution);
+      EXPECT_TRUE(count(counter, c.n, units, 0, units.size()).has_solution);
     }
   }
 }
@@ -101,8 +129,8 @@ TEST(Lanes, CountFromANewThread) {
     int n;
     int row;
   };
-  for (const Kernel kernel : lane_kernels_that_run_here()) {
-    SCOPED_TRACE(kernel_name(kernel));
+  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+    SCOPED_TRACE(counter.name);
     for (const Case c : {Case{8, 2}, Case{12, 4}}) {
       SCOPED_TRACE("N = " + std::to_string(c.n));
       const std::vector<Unit> units = units_in_order(c.n, c.row, 100);
@@ -111,7 +139,7 @@ TEST(Lanes, CountFromANewThread) {
       const std::int64_t before =
           std::accumulate(ordered.visits.begin(), ordered.visits.end() - 1, std::int64_t{0});
       LaneCount clean;
-      std::thread([&] { clean = count(kernel, c.n, units, 0, ordered.solution); }).join();
+      std::thread([&] { clean = count(counter, c.n, units, 0, ordered.solution); }).join();
       EXPECT_FALSE(clean.has_solution);
       EXPECT_EQ(clean.visits, before);
     }
@@ -119,25 +147,25 @@ TEST(Lanes, CountFromANewThread) {
 }
 
 TEST(Lanes, NothingToCount) {
-  for (const Kernel kernel : lane_kernels_that_run_here()) {
-    SCOPED_TRACE(kernel_name(kernel));
+  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+    SCOPED_TRACE(counter.name);
     const std::vector<Unit> none;
-    const LaneCount empty = count(kernel, 8, none, 0, 0);
+    const LaneCount empty = count(counter, 8, none, 0, 0);
     EXPECT_EQ(empty.visits, 0);
     EXPECT_FALSE(empty.has_solution);
 
     // A node with no open column has no visits below it.
     const std::vector<Unit> dead = {Unit{{0b1111, 0b0000, 0b0000}, 0}};
-    EXPECT_EQ(count(kernel, 4, dead, 0, 1).visits, 0);
+    EXPECT_EQ(count(counter, 4, dead, 0, 1).visits, 0);
   }
 }
 
 TEST(Lanes, StopWhenCalledOff) {
-  const std::vector<Unit> units = units_in_order(28, 13, 200);
-  for (const Kernel kernel : lane_kernels_that_run_here()) {
-    SCOPED_TRACE(kernel_name(kernel));
+  const std::vector<Unit> units = units_in_order(40, 12, 200);
+  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+    SCOPED_TRACE(counter.name);
     int asked = 0;
-    const std::optional<LaneCount> counted = count_in_lanes(kernel, 28, units, [&asked] {
+    const std::optional<LaneCount> counted = counter.count(40, units, [&asked] {
       ++asked;
       return true;
     });

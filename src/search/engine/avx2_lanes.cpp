@@ -70,6 +70,7 @@ struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
   static constexpr int kGroups = 6;
   static constexpr int kFields = 4;  // a parent goes back with its open columns still to visit
+  static constexpr bool kStepsOnlyToBranches = false;
 
   __m256i solutions;  // all ones in a lane whose step made a full board
   std::int64_t made;

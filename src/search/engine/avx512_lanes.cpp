@@ -18,12 +18,15 @@
 
 static_assert(QUEENS_X86_DISPATCH, "built for x86-64 with GCC or clang only");
 
-#define QUEENS_AVX512 "avx512f,avx512vl,avx512dq,bmi,bmi2,popcnt"
+#define QUEENS_AVX512 "avx512f,avx512vl,avx512dq,avx512bw,avx512cd,bmi,bmi2,popcnt"
+// With the vector population count of the processors since 2019.
+#define QUEENS_AVX512_POPCNT QUEENS_AVX512 ",avx512vpopcntdq"
 
 bool avx512_lanes_run_here() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("bmi2") &&
          __builtin_cpu_supports("popcnt");
 }
 
@@ -78,51 +81,74 @@ QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __m512i compression,
   _mm512_storeu_si512(entries, _mm512_permutexvar_epi64(compression, lanes));
 }
 
+// The open columns of each lane, counted.
+template <bool kVectorPopcount>
+__m512i count_columns(__m512i set);
+
+template <>
+QUEENS_TARGET(QUEENS_AVX512_POPCNT)
+inline __m512i count_columns<true>(__m512i set) {
+  return _mm512_popcnt_epi64(set);
+}
+
+// Without the instruction: each byte's two halves looked up in a table of 16, and the bytes
+// of each lane added up.
+template <>
+QUEENS_TARGET(QUEENS_AVX512)
+inline __m512i count_columns<false>(__m512i set) {
+  const __m512i table =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4));
+  const __m512i low_half = _mm512_set1_epi8(0x0f);
+  const __m512i low = _mm512_shuffle_epi8(table, _mm512_and_si512(set, low_half));
+  const __m512i high =
+      _mm512_shuffle_epi8(table, _mm512_and_si512(_mm512_srli_epi64(set, 4), low_half));
+  return _mm512_sad_epu8(_mm512_add_epi8(low, high), _mm512_setzero_si512());
+}
+
 // Eight lanes, which keep a node from one step to the next; five groups with stacks of their
 // own, stepped in turn, so that each one's wait on its own previous step is hidden by the
 // others (four left the core waiting, six ran out of registers). The step is bound by vector
 // ports 0 and 5, which every vector instruction and every move between mask and integer
-// registers needs: a node leaves the stack with three fields, not four, the expansion and
-// compression are each one permutation that serves every field, and a step has no mask of
-// working lanes to keep.
+// registers needs: the expansion and compression are each one permutation that serves every
+// field, and a step has no mask of working lanes to keep.
+//
+// A third of the row visits are dead ends, children without an open column. A step counts
+// every child of the node it makes at once, and steps only into those children that have
+// children of their own (branching_columns), so no step is spent on a dead end.
+template <bool kVectorPopcount>
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
   static constexpr int kGroups = 5;
-  // A node on the stack has every open column still to visit: they follow from the others.
-  static constexpr int kFields = 3;
+  // A node goes on the stack with the children still to step into.
+  static constexpr int kFields = 4;
+  static constexpr bool kStepsOnlyToBranches = true;
 
-  std::array<Lanes, kGroups> groups;
-  // The largest occupied columns of any node a step made: all ones once a board is complete.
+  std::array<Lanes, kGroups> groups;  // `open`: the children still to step into
+  // The largest of c | (c + 1) over the occupied columns c of the nodes the steps made: all
+  // ones once one of them stands on the last row.
   __m512i largest;
-  std::int64_t made;  // the visits
+  __m512i counted;  // the visits, lane by lane
 
   // One step of a group. Invariants:
-  // - every node in a lane or on the stack has at most n - 1 queens, and its open columns
-  //   still to visit are its `open`; each open column is a row visit of the child placed there;
-  // - a lane with no open column left takes the top node of the stack, when there is one, with
-  //   all its open columns;
-  // - each lane with an open column visits its lowest one, and counts that one visit: a child
-  //   with an open column goes on the stack. A child with n - 1 queens and an open column is a
-  //   solution, whose own child, a full board, is the only node with every column occupied;
-  //   making one ends the walk.
-  // Each node is visited once, whatever the order, so the count is that of the row-by-row
-  // search over whole subtrees.
+  // - every node in a lane or on the stack has at most n - 1 queens, its children are counted,
+  //   and its children still to step into, `open`, are children with an open column of their own;
+  // - a lane with none left takes the top node of the stack, when there is one;
+  // - each lane with a child to step into makes it, and counts the child's own children, each a
+  //   row visit: the child goes on the stack when any of them has an open column in turn. A
+  //   child with n - 1 queens and an open column is a solution; making one ends the walk.
+  // Each node is counted once, by its parent, whatever the order, so the count is that of the
+  // row-by-row search over whole subtrees.
   QUEENS_TARGET(QUEENS_AVX512)
   void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
     // Every idle lane takes an entry, the lowest of them the sentinels below the bottom when
-    // the stack is short: a sentinel has nothing open, so its lane stays idle and puts nothing
-    // back, and no mask of working lanes is needed.
+    // the stack is short: a sentinel has nothing to step into, and its child, whose squares are
+    // all attacked, has nothing open, so its lane counts nothing and puts nothing back. No mask
+    // of working lanes is needed.
     const __mmask8 takers = _mm512_testn_epi64_mask(lanes.open, lanes.open);
     const std::ptrdiff_t bottom = top - std::popcount(_cvtmask8_u32(takers));
-    // Every lane visits but those that took a sentinel, which only a short stack gives.
-    std::ptrdiff_t kept = bottom;
-    made += kLanes;
-    if (bottom < 0) [[unlikely]] {
-      made += bottom;
-      kept = 0;
-    }
+    const std::ptrdiff_t kept = bottom < 0 ? 0 : bottom;
     // The takers get the top entries, which stand first in the vector loaded, in lane order.
     // Every field's address is the one pointer and a multiple of the stride.
     Mask* const at = entries + bottom;
@@ -130,9 +156,7 @@ struct Avx512Lanes {
     lanes.occupied = take(lanes.occupied, takers, expansion, at + Stacks::kOccupied * stride);
     lanes.rising = take(lanes.rising, takers, expansion, at + Stacks::kRising * stride);
     lanes.falling = take(lanes.falling, takers, expansion, at + Stacks::kFalling * stride);
-    lanes.open = _mm512_mask_mov_epi64(
-        lanes.open, takers,
-        _mm512_ternarylogic_epi64(lanes.occupied, lanes.rising, lanes.falling, 0x01));
+    lanes.open = take(lanes.open, takers, expansion, at + Stacks::kOpen * stride);
 
     // lowest_bit, lane by lane.
     const __m512i zero = _mm512_setzero_si512();
@@ -144,9 +168,20 @@ struct Avx512Lanes {
     // ~(occupied | rising | falling): the columns outside the board are set in `occupied`, so
     // only squares of the board can be open.
     const __m512i open = _mm512_ternarylogic_epi64(occupied, rising, falling, 0x01);
-    const __mmask8 pushed = _mm512_test_epi64_mask(open, open);
-    // A sentinel's lane has none occupied.
-    largest = _mm512_max_epu64(largest, occupied);
+    counted = _mm512_add_epi64(counted, count_columns<kVectorPopcount>(open));
+    // on_last_row, lane by lane; a sentinel's child has none occupied.
+    largest = _mm512_max_epu64(
+        largest, _mm512_or_si512(occupied, _mm512_sub_epi64(occupied, _mm512_set1_epi64(-1))));
+
+    // branching_columns, lane by lane; a shift by 64 or more leaves none.
+    const __m512i beyond = _mm512_ternarylogic_epi64(occupied, _mm512_slli_epi64(rising, 1),
+                                                     _mm512_srli_epi64(falling, 1), 0x01);
+    const __m512i above =
+        _mm512_slli_epi64(_mm512_or_si512(beyond, _mm512_sub_epi64(zero, beyond)), 2);
+    const __m512i below =
+        _mm512_srlv_epi64(_mm512_set1_epi64(~Mask{0} >> 2), _mm512_lzcnt_epi64(beyond));
+    const __m512i branching = _mm512_ternarylogic_epi64(open, above, below, 0xe0);  // a & (b | c)
+    const __mmask8 pushed = _mm512_test_epi64_mask(branching, branching);
 
     // The children go where the entries taken were, but never over the sentinels.
     Mask* const to = entries + kept;
@@ -154,6 +189,7 @@ struct Avx512Lanes {
     put(to + Stacks::kOccupied * stride, compression, occupied);
     put(to + Stacks::kRising * stride, compression, rising);
     put(to + Stacks::kFalling * stride, compression, falling);
+    put(to + Stacks::kOpen * stride, compression, branching);
     top = kept + std::popcount(_cvtmask8_u32(pushed));
   }
 
@@ -167,11 +203,19 @@ struct Avx512Lanes {
     return _mm512_cmpeq_epi64_mask(largest, _mm512_set1_epi64(-1)) != 0;
   }
 
-  std::int64_t visits() const { return made; }
+  QUEENS_TARGET(QUEENS_AVX512) std::int64_t visits() const {
+    return _mm512_reduce_add_epi64(counted);
+  }
 };
 
+[[gnu::noinline, gnu::flatten]] QUEENS_TARGET(QUEENS_AVX512_POPCNT) Rounds
+    run_avx512_rounds(Avx512Lanes<true>& lanes, KernelStacks<Avx512Lanes<true>>& stacks,
+                      std::uint32_t& rounds_left) {
+  return run_rounds(lanes, stacks, rounds_left);
+}
+
 [[gnu::noinline, gnu::flatten]] QUEENS_TARGET(QUEENS_AVX512) Rounds
-    run_avx512_rounds(Avx512Lanes& lanes, KernelStacks<Avx512Lanes>& stacks,
+    run_avx512_rounds(Avx512Lanes<false>& lanes, KernelStacks<Avx512Lanes<false>>& stacks,
                       std::uint32_t& rounds_left) {
   return run_rounds(lanes, stacks, rounds_left);
 }
@@ -180,5 +224,14 @@ struct Avx512Lanes {
 
 std::optional<LaneCount> count_in_avx512_lanes(std::int32_t n, std::span<const Unit> units,
                                                const CalledOff& called_off) {
-  return count_with<Avx512Lanes>(n, units, called_off, run_avx512_rounds);
+  if (__builtin_cpu_supports("avx512vpopcntdq")) {
+    return count_with<Avx512Lanes<true>>(n, units, called_off, run_avx512_rounds);
+  }
+  return count_in_avx512_lanes_counting_by_table(n, units, called_off);
+}
+
+std::optional<LaneCount> count_in_avx512_lanes_counting_by_table(std::int32_t n,
+                                                                 std::span<const Unit> units,
+                                                                 const CalledOff& called_off) {
+  return count_with<Avx512Lanes<false>>(n, units, called_off, run_avx512_rounds);
 }

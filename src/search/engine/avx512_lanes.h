@@ -16,3 +16,9 @@ bool avx512_lanes_run_here();
 // avx512_lanes_run_here(). Returns nothing when called_off() answers true.
 std::optional<LaneCount> count_in_avx512_lanes(std::int32_t n, std::span<const Unit> units,
                                                const CalledOff& called_off);
+
+// The same, with the population count the kernel uses where the processor has no vector one,
+// which every processor that runs the kernel can run.
+std::optional<LaneCount> count_in_avx512_lanes_counting_by_table(std::int32_t n,
+                                                                 std::span<const Unit> units,
+                                                                 const CalledOff& called_off);

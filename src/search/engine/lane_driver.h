@@ -14,6 +14,7 @@
 
 // The dealing and the driving that the vector kernels share. A kernel is a class with
 //   static constexpr int kLanes, kGroups, kFields;
+//   static constexpr bool kStepsOnlyToBranches;  // see count_with
 //   void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top);
 //   bool idle() const;  // whether no lane holds a node with a column left to visit
 //   bool found_solution() const;  // whether a step so far completed a board
@@ -83,14 +84,23 @@ std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
   const Mask outside = ~board_mask(n);
   // Fresh for every call: kept from call to call in each thread, they counted no faster.
   KernelStacks<Kernel> stacks;
+  // A kernel that steps only to branches counts every child of a node when it makes the node,
+  // and steps only into the children that have children of their own: the units' children are
+  // counted here, and a unit whose children are all dead ends is done.
+  std::int64_t dealt = 0;
   // Units are dealt out in turn, so that the groups get about the same work.
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
-    if (unit.open == 0) continue;
-    const Mask occupied = unit.node.occupied | outside;
-    assert(!on_last_row(occupied));  // its children must be row visits above the last row
-    stacks.push(static_cast<int>(i % Kernel::kGroups), occupied, unit.node.rising,
-                unit.node.falling, unit.open);
+    const Node node{unit.node.occupied | outside, unit.node.rising, unit.node.falling};
+    assert(!on_last_row(node.occupied));  // its children must be row visits above the last row
+    Mask to_step = unit.open;
+    if constexpr (Kernel::kStepsOnlyToBranches) {
+      dealt += std::popcount(unit.open);
+      to_step = branching_columns(unit.open, open_for_grandchildren(node));
+    }
+    if (to_step == 0) continue;
+    stacks.push(static_cast<int>(i % Kernel::kGroups), node.occupied, node.rising, node.falling,
+                to_step);
   }
 
   Kernel kernel{};  // every lane idle, nothing counted
@@ -100,7 +110,7 @@ std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
       case Rounds::kSolution:
         return LaneCount{0, true};
       case Rounds::kDone:
-        return LaneCount{kernel.visits(), false};
+        return LaneCount{dealt + kernel.visits(), false};
       case Rounds::kFull:
         stacks.make_room();
         break;

@@ -42,3 +42,22 @@ inline bool on_last_row(Mask occupied_and_outside) {
 }
 
 inline std::int32_t column_of(Mask bit) { return std::countr_zero(bit); }
+
+// The squares of the row after the next that a node's queens leave open, given its occupied
+// columns with every column outside the board set. The child placed on bit has these open less
+// the three squares its own queen attacks there: below it, and one column to either side.
+inline Mask open_for_grandchildren(const Node& node) {
+  return ~(node.occupied | node.rising << 1 | node.falling >> 1);
+}
+
+// The open columns whose child has an open column itself, given the open squares for the
+// grandchildren: a child is a dead end exactly when every one of them lies within one column of
+// its queen, so these are the open columns two or more columns away from one of them, at or
+// above the lowest + 2 or at or below the highest - 2. set | -set keeps every bit from the
+// lowest set bit up.
+inline Mask branching_columns(Mask open, Mask for_grandchildren) {
+  if (for_grandchildren == 0) return 0;
+  const Mask above = (for_grandchildren | (~for_grandchildren + 1)) << 2;
+  const Mask below = (~Mask{0} >> 2) >> std::countl_zero(for_grandchildren);
+  return open & (above | below);
+}
