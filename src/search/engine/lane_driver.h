@@ -91,6 +91,7 @@ std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
   // Units are dealt out in turn, so that the groups get about the same work.
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
+    if (unit.open == 0) continue;
     const Node node{unit.node.occupied | outside, unit.node.rising, unit.node.falling};
     assert(!on_last_row(node.occupied));  // its children must be row visits above the last row
     Mask to_step = unit.open;
