@@ -106,10 +106,10 @@ inline __m512i count_columns<false>(__m512i set) {
 }
 
 // Eight lanes, which keep a node from one step to the next; five groups with stacks of their
-// own, stepped in turn, so that each one's wait on its own previous step is hidden by the
-// others (four left the core waiting, six ran out of registers). The step is bound by vector
-// ports 0 and 5, which every vector instruction and every move between mask and integer
-// registers needs: the expansion and compression are each one permutation that serves every
+// own, stepped in turn, so that each one's wait on its own previous step (from its stack's top
+// through the loads to its new top) is hidden by the others: four left the core waiting, six
+// ran out of registers. Port 5, which every permutation and population count needs, comes
+// close behind: the expansion and compression are each one permutation that serves every
 // field, and a step has no mask of working lanes to keep.
 //
 // A third of the row visits are dead ends, children without an open column. A step counts
