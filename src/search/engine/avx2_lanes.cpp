@@ -69,7 +69,6 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
 struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
   static constexpr int kGroups = 6;
-  static constexpr int kFields = 4;  // a parent goes back with its open columns still to visit
   static constexpr bool kStepsOnlyToBranches = false;
 
   __m256i solutions;  // all ones in a lane whose step made a full board

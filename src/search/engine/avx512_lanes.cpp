@@ -119,8 +119,6 @@ template <bool kVectorPopcount>
 struct Avx512Lanes {
   static constexpr int kLanes = 8;
   static constexpr int kGroups = 5;
-  // A node goes on the stack with the children still to step into.
-  static constexpr int kFields = 4;
   static constexpr bool kStepsOnlyToBranches = true;
 
   std::array<Lanes, kGroups> groups;  // `open`: the children still to step into

@@ -13,7 +13,7 @@
 #include "unit.h"
 
 // The dealing and the driving that the vector kernels share. A kernel is a class with
-//   static constexpr int kLanes, kGroups, kFields;
+//   static constexpr int kLanes, kGroups;
 //   static constexpr bool kStepsOnlyToBranches;  // see count_with
 //   void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top);
 //   bool idle() const;  // whether no lane holds a node with a column left to visit
@@ -25,7 +25,7 @@
 // the step.
 
 template <class Kernel>
-using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups, Kernel::kFields>;
+using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
 
 enum class Rounds { kWorking, kDone, kSolution, kFull };
 

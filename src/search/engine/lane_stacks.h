@@ -8,17 +8,17 @@
 #include "bitboard.h"
 
 // The nodes waiting for a vector kernel's lanes: one stack per group of lanes, and one array per
-// field, so that kLanes entries load as one vector. A kernel that can tell a node's open columns
-// from its other fields keeps only those (kFields = 3). Below each bottom lie kLanes sentinels,
-// nodes with no queen, every square attacked on both diagonals and none open, which a step that
-// reads below the bottom takes as idle lanes that visit nothing and put nothing back: their
-// child, the same but shifted, has nothing open either, and is never taken for a full board.
-// Entries on a stack always have an open column.
-template <int kLanes, int kGroups, int kFields>
+// field, so that kLanes entries load as one vector. An entry is a node's three masks and what the
+// kernel has still to visit below it (`open`), never nothing. Below each bottom lie kLanes
+// sentinels, nodes with no queen, every square attacked on both diagonals and nothing to visit,
+// which a step that reads below the bottom takes as idle lanes that visit nothing and put nothing
+// back: their child, the same but shifted, has nothing open either, and is never taken for a
+// full board or for a node on the last row.
+template <int kLanes, int kGroups>
 class LaneStacks {
  public:
   enum Field { kOccupied, kRising, kFalling, kOpen };
-  static_assert(kFields == 3 || kFields == 4);
+  static constexpr int kFields = 4;
 
   LaneStacks() { grow(); }
   // A copy would point into the original's storage.
@@ -38,7 +38,7 @@ class LaneStacks {
     at[kOccupied * stride()] = occupied;
     at[kRising * stride()] = rising;
     at[kFalling * stride()] = falling;
-    if constexpr (kFields > kOpen) at[kOpen * stride()] = open;
+    at[kOpen * stride()] = open;
     ++tops_[group];
     make_room();
   }
