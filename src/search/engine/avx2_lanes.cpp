@@ -23,42 +23,43 @@ namespace {
 
 constexpr int kLanes = 4;
 
-// Row m: the 32-bit indices that move the 64-bit lanes set in m, in order, to the front, as
-// AVX-512's compress does. The lanes after them are left as they come: they land above the
-// stack's new top.
-struct alignas(32) CompressIndices {
+// Row m: the 32-bit indices that move the 64-bit lanes not set in m, in order, to the front, as
+// AVX-512's compress does, and how many those are. The lanes after them are left as they come:
+// they land above the stack's new top, or under the entries put back after them. A row fills a
+// cache line, so a step reads one line for each.
+struct alignas(64) Compression {
   std::int32_t index[2 * kLanes];
+  std::int64_t kept;
 };
 
-constexpr std::array<CompressIndices, 1 << kLanes> make_compressions() {
-  std::array<CompressIndices, 1 << kLanes> compressions{};
+constexpr std::array<Compression, 1 << kLanes> make_compressions() {
+  std::array<Compression, 1 << kLanes> compressions{};
   for (int mask = 0; mask < 1 << kLanes; ++mask) {
     int to = 0;
     for (int lane = 0; lane < kLanes; ++lane) {
-      if ((mask >> lane & 1) == 0) continue;
+      if ((mask >> lane & 1) != 0) continue;
       compressions[mask].index[2 * to] = 2 * lane;
       compressions[mask].index[2 * to + 1] = 2 * lane + 1;
       ++to;
     }
+    compressions[mask].kept = to;
   }
   return compressions;
 }
 
-constexpr std::array<CompressIndices, 1 << kLanes> kCompressions = make_compressions();
+constexpr std::array<Compression, 1 << kLanes> kCompressions = make_compressions();
 
 QUEENS_TARGET(QUEENS_AVX2) inline __m256i load(const Mask* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-QUEENS_TARGET(QUEENS_AVX2) inline __m256i compression(unsigned lanes) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(&kCompressions[lanes]));
+QUEENS_TARGET(QUEENS_AVX2)
+inline void put(Mask* at, const Compression& compression, __m256i lanes) {
+  const __m256i indices = _mm256_load_si256(reinterpret_cast<const __m256i*>(compression.index));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(lanes, indices));
 }
 
-QUEENS_TARGET(QUEENS_AVX2) inline void put(Mask* at, __m256i compression, __m256i lanes) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
-                      _mm256_permutevar8x32_epi32(lanes, compression));
-}
-
+// The lanes whose 64 bits are all set in all_or_none, as the bits of a mask.
 QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
   return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(all_or_none)));
 }
@@ -66,6 +67,11 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
 // Four lanes, none of which keeps a node from one step to the next; six groups with stacks of
 // their own, stepped in turn: each step waits on its group's previous step all the way through,
 // from the stack's top to the stores it loads back, so the other groups fill the time.
+//
+// What bounds a step is the count of its instructions more than any one port: every one the step
+// needs beyond its vector work is paid for six times a round. So each field's address is the
+// group's top and a constant (the stride is fixed), a step counts its visits as kLanes but for
+// the sentinels, which only a short stack hands it, and a compression's row holds its count.
 struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
   static constexpr int kGroups = 6;
@@ -86,21 +92,29 @@ struct Avx2Lanes {
   // Each node is visited once, whatever the order, so the count is that of the row-by-row
   // search over whole subtrees. Children go on top so that the walk goes deep first and the
   // stack stays short.
+  template <class Stride>
   QUEENS_TARGET(QUEENS_AVX2)
-  void step(int, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top) {
+  void step(int group, Mask* base, Stride stride, std::ptrdiff_t& top) {
     using Stacks = KernelStacks<Avx2Lanes>;
-    Mask* const occupied_at = entries + Stacks::kOccupied * stride;
-    Mask* const rising_at = entries + Stacks::kRising * stride;
-    Mask* const falling_at = entries + Stacks::kFalling * stride;
-    Mask* const open_at = entries + Stacks::kOpen * stride;
+    const std::ptrdiff_t occupied_at = (group * Stacks::kFields + Stacks::kOccupied) * stride;
+    const std::ptrdiff_t rising_at = (group * Stacks::kFields + Stacks::kRising) * stride;
+    const std::ptrdiff_t falling_at = (group * Stacks::kFields + Stacks::kFalling) * stride;
+    const std::ptrdiff_t open_at = (group * Stacks::kFields + Stacks::kOpen) * stride;
     // The lowest entry taken, a sentinel when below the bottom; the entries put back start at
     // the lowest one that is not.
-    const std::ptrdiff_t first = top - kLanes;
-    const std::ptrdiff_t bottom = std::max<std::ptrdiff_t>(first, 0);
-    const __m256i occupied = load(occupied_at + first);
-    const __m256i rising = load(rising_at + first);
-    const __m256i falling = load(falling_at + first);
-    const __m256i open = load(open_at + first);
+    Mask* const taken = base + top - kLanes;
+    std::ptrdiff_t bottom = top - kLanes;
+    Mask* to = taken;
+    made += kLanes;
+    if (bottom < 0) [[unlikely]] {
+      made += bottom;
+      bottom = 0;
+      to = base;
+    }
+    const __m256i occupied = load(taken + occupied_at);
+    const __m256i rising = load(taken + rising_at);
+    const __m256i falling = load(taken + falling_at);
+    const __m256i open = load(taken + open_at);
 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_cmpeq_epi64(zero, zero);
@@ -112,25 +126,23 @@ struct Avx2Lanes {
     const __m256i child_falling = _mm256_srli_epi64(_mm256_or_si256(falling, bit), 1);
     // The columns outside the board are set in child_occupied, so only squares of the board
     // can be open.
-    const __m256i child_open = _mm256_andnot_si256(
-        _mm256_or_si256(child_occupied, _mm256_or_si256(child_rising, child_falling)), ones);
+    const __m256i attacked =
+        _mm256_or_si256(child_occupied, _mm256_or_si256(child_rising, child_falling));
+    const __m256i child_open = _mm256_xor_si256(attacked, ones);
     solutions = _mm256_or_si256(solutions, _mm256_cmpeq_epi64(child_occupied, ones));
 
-    const unsigned kept = lanes_where(_mm256_cmpeq_epi64(rest, zero)) ^ 0xF;
-    const unsigned pushed = lanes_where(_mm256_cmpeq_epi64(child_open, zero)) ^ 0xF;
-    const __m256i parents = compression(kept);
-    put(occupied_at + bottom, parents, occupied);
-    put(rising_at + bottom, parents, rising);
-    put(falling_at + bottom, parents, falling);
-    put(open_at + bottom, parents, rest);
-    const std::ptrdiff_t middle = bottom + std::popcount(kept);
-    const __m256i children = compression(pushed);
-    put(occupied_at + middle, children, child_occupied);
-    put(rising_at + middle, children, child_rising);
-    put(falling_at + middle, children, child_falling);
-    put(open_at + middle, children, child_open);
-    made += top - bottom;
-    top = middle + std::popcount(pushed);
+    const Compression& parents = kCompressions[lanes_where(_mm256_cmpeq_epi64(rest, zero))];
+    put(to + occupied_at, parents, occupied);
+    put(to + rising_at, parents, rising);
+    put(to + falling_at, parents, falling);
+    put(to + open_at, parents, rest);
+    Mask* const above_parents = to + parents.kept;
+    const Compression& children = kCompressions[lanes_where(_mm256_cmpeq_epi64(attacked, ones))];
+    put(above_parents + occupied_at, children, child_occupied);
+    put(above_parents + rising_at, children, child_rising);
+    put(above_parents + falling_at, children, child_falling);
+    put(above_parents + open_at, children, child_open);
+    top = bottom + parents.kept + children.kept;
   }
 
   // No lane keeps a node from one step to the next.

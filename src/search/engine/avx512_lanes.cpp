@@ -136,10 +136,12 @@ struct Avx512Lanes {
   //   child with n - 1 queens and an open column is a solution; making one ends the walk.
   // Each node is counted once, by its parent, whatever the order, so the count is that of the
   // row-by-row search over whole subtrees.
+  template <class Stride>
   QUEENS_TARGET(QUEENS_AVX512)
-  void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top) {
+  void step(int group, Mask* base, Stride stride, std::ptrdiff_t& top) {
     using Stacks = KernelStacks<Avx512Lanes>;
     Lanes& lanes = groups[group];
+    Mask* const entries = base + group * Stacks::kFields * stride;
     // Every idle lane takes an entry, the lowest of them the sentinels below the bottom when
     // the stack is short: a sentinel has nothing to step into, and its child, whose squares are
     // all attacked, has nothing open, so its lane counts nothing and puts nothing back. No mask

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "called_off.h"
 #include "lane_stacks.h"
@@ -15,14 +16,18 @@
 // The dealing and the driving that the vector kernels share. A kernel is a class with
 //   static constexpr int kLanes, kGroups;
 //   static constexpr bool kStepsOnlyToBranches;  // see count_with
-//   void step(int group, Mask* entries, std::ptrdiff_t stride, std::ptrdiff_t& top);
+//   template <class Stride>
+//   void step(int group, Mask* base, Stride stride, std::ptrdiff_t& top);
 //   bool idle() const;  // whether no lane holds a node with a column left to visit
 //   bool found_solution() const;  // whether a step so far completed a board
 //   std::int64_t visits() const;  // the visits its steps made
-// whose state the steps keep in registers. Its rounds run in a function compiled for its
-// instructions that inlines run_rounds and all it calls (flatten): GCC inlines a step compiled
-// for those instructions only into such a function, and a call per step would cost more than
-// the step.
+// whose state the steps keep in registers. A step finds its group's fields from base, group 0's
+// occupied columns: field f of group g lies (g * kFields + f) strides further. The stride is a
+// std::integral_constant when the stacks' stride is one of kFixedStrides, so that every one of
+// those addresses is the group's top and a constant, and a std::ptrdiff_t otherwise. A kernel's
+// rounds run in a function compiled for its instructions that inlines run_rounds and all it
+// calls (flatten): GCC inlines a step compiled for those instructions only into such a function,
+// and a call per step would cost more than the step.
 
 template <class Kernel>
 using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
@@ -30,17 +35,16 @@ using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
 enum class Rounds { kWorking, kDone, kSolution, kFull };
 
 // Steps every group until the rounds left run out, or until they are done, meet a solution or
-// need more room. The kernel, the tops and the entries are copied into locals, which no call
-// crosses, so that they stay in registers. The walk is done when every stack is empty and no
-// lane holds a node, which the highest top, looked at every round for the room, tells first.
-template <class Kernel>
-inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint32_t& rounds_left) {
+// need more room. The kernel and the tops are copied into locals, which no call crosses, so that
+// they stay in registers. The walk is done when every stack is empty and no lane holds a node,
+// which the highest top, looked at every round for the room, tells first.
+template <class Kernel, class Stride>
+inline Rounds run_rounds_at(Kernel& kernel, KernelStacks<Kernel>& stacks,
+                            std::uint32_t& rounds_left, Stride stride) {
   constexpr int kGroups = Kernel::kGroups;
   Kernel lanes = kernel;
-  std::array<Mask*, kGroups> entries;
-  for (int group = 0; group < kGroups; ++group) entries[group] = stacks.entries(group);
+  Mask* const base = stacks.entries(0);
   std::array<std::ptrdiff_t, kGroups> tops = stacks.tops();
-  const std::ptrdiff_t stride = stacks.stride();
   const std::ptrdiff_t room = stacks.capacity() - Kernel::kLanes;
   Rounds outcome = Rounds::kWorking;
   std::uint32_t rounds = rounds_left;
@@ -56,7 +60,7 @@ inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint
     }
 #pragma GCC unroll 8
     for (int group = 0; group < kGroups; ++group) {
-      lanes.step(group, entries[group], stride, tops[group]);
+      lanes.step(group, base, stride, tops[group]);
     }
     if (lanes.found_solution()) {
       outcome = Rounds::kSolution;
@@ -67,6 +71,28 @@ inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint
   stacks.tops() = tops;
   rounds_left = rounds;
   return outcome;
+}
+
+template <class Kernel, std::size_t kTier>
+inline Rounds run_rounds_at_fixed(Kernel& kernel, KernelStacks<Kernel>& stacks,
+                                  std::uint32_t& rounds_left) {
+  return run_rounds_at(kernel, stacks, rounds_left,
+                       std::integral_constant<std::ptrdiff_t, kFixedStrides[kTier]>{});
+}
+
+template <class Kernel>
+inline Rounds run_rounds(Kernel& kernel, KernelStacks<Kernel>& stacks, std::uint32_t& rounds_left) {
+  static_assert(kFixedStrides.size() == 3);
+  switch (stacks.stride()) {
+    case kFixedStrides[0]:
+      return run_rounds_at_fixed<Kernel, 0>(kernel, stacks, rounds_left);
+    case kFixedStrides[1]:
+      return run_rounds_at_fixed<Kernel, 1>(kernel, stacks, rounds_left);
+    case kFixedStrides[2]:
+      return run_rounds_at_fixed<Kernel, 2>(kernel, stacks, rounds_left);
+    default:
+      return run_rounds_at(kernel, stacks, rounds_left, stacks.stride());
+  }
 }
 
 template <class Kernel>

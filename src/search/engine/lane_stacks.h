@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "bitboard.h"
 
@@ -14,6 +14,14 @@
 // which a step that reads below the bottom takes as idle lanes that visit nothing and put nothing
 // back: their child, the same but shifted, has nothing open either, and is never taken for a
 // full board or for a node on the last row.
+//
+// The stride, the distance from one field to the next, takes one of a few fixed values before it
+// doubles, so that a kernel can be compiled for each: every entry it touches then lies at a fixed
+// distance from its stack's top. Each is some entries more than a power of two, so that the
+// fields of a step do not all fall on the same place of the cache's 4 KiB pages.
+inline constexpr std::array<std::ptrdiff_t, 3> kFixedStrides = {(1 << 8) + 40, (1 << 12) + 40,
+                                                                (1 << 16) + 40};
+
 template <int kLanes, int kGroups>
 class LaneStacks {
  public:
@@ -25,9 +33,10 @@ class LaneStacks {
   LaneStacks(const LaneStacks&) = delete;
   LaneStacks& operator=(const LaneStacks&) = delete;
 
-  // A group's occupied columns; every other field lies a whole number of strides further.
+  // A group's occupied columns; every other field lies a whole number of strides further, and
+  // the next group's fields kFields strides further.
   Mask* entries(int group) {
-    return storage_.data() + static_cast<std::size_t>(group) * kFields * stride_ + kLanes;
+    return storage_.get() + static_cast<std::size_t>(group) * kFields * stride_ + kLanes;
   }
   std::ptrdiff_t stride() const { return static_cast<std::ptrdiff_t>(stride_); }
   int capacity() const { return static_cast<int>(stride_) - kLanes; }
@@ -56,11 +65,14 @@ class LaneStacks {
 
  private:
   void grow() {
-    const std::size_t wider = 2 * stride_ + 4 * kLanes;
-    std::vector<Mask> storage(kGroups * kFields * wider);
+    const auto next = std::upper_bound(kFixedStrides.begin(), kFixedStrides.end(),
+                                       static_cast<std::ptrdiff_t>(stride_));
+    const std::size_t wider =
+        next != kFixedStrides.end() ? static_cast<std::size_t>(*next) : 2 * stride_ + 4 * kLanes;
+    auto storage = std::make_unique<Mask[]>(kGroups * kFields * wider);
     for (int group = 0; group < kGroups; ++group) {
       for (int field = 0; field < kFields; ++field) {
-        Mask* const to = storage.data() + (group * kFields + field) * wider;
+        Mask* const to = storage.get() + (group * kFields + field) * wider;
         if (stride_ == 0) {
           std::fill_n(to, kLanes, field == kRising || field == kFalling ? ~Mask{0} : Mask{0});
         } else {
@@ -72,7 +84,7 @@ class LaneStacks {
     stride_ = wider;
   }
 
-  std::vector<Mask> storage_;
+  std::unique_ptr<Mask[]> storage_;
   std::size_t stride_ = 0;
   std::array<std::ptrdiff_t, kGroups> tops_{};  // word-wide, as the indices they are
 };
