@@ -68,10 +68,10 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
 // their own, stepped in turn: each step waits on its group's previous step all the way through,
 // from the stack's top to the stores it loads back, so the other groups fill the time.
 //
-// What bounds a step is the count of its instructions more than any one port: every one the step
-// needs beyond its vector work is paid for six times a round. So each field's address is the
-// group's top and a constant (the stride is fixed), a step counts its visits as kLanes but for
-// the sentinels, which only a short stack hands it, and a compression's row holds its count.
+// A step is bound by its vector work (eight shuffles of it on port 5) and by its eight stores.
+// What it needs beside them is kept to a dozen instructions: each field's address is the group's
+// top and a constant (the stride is fixed), a step counts its visits as kLanes but for the
+// sentinels, which only a short stack hands it, and a compression's row holds its count.
 struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
   static constexpr int kGroups = 6;
