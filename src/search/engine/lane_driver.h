@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "called_off.h"
 #include "lane_stacks.h"
@@ -34,6 +36,14 @@ using KernelStacks = LaneStacks<Kernel::kLanes, Kernel::kGroups>;
 
 enum class Rounds { kWorking, kDone, kSolution, kFull };
 
+// One step of each group in turn, each group's number a constant in its own copy of the step.
+template <class Kernel, class Stride, int... kGroup>
+inline void step_every_group(Kernel& lanes, Mask* base, Stride stride,
+                             std::array<std::ptrdiff_t, sizeof...(kGroup)>& tops,
+                             std::integer_sequence<int, kGroup...>) {
+  (lanes.step(kGroup, base, stride, tops[kGroup]), ...);
+}
+
 // Steps every group until the rounds left run out, or until they are done, meet a solution or
 // need more room. The kernel and the tops are copied into locals, which no call crosses, so that
 // they stay in registers. The walk is done when every stack is empty and no lane holds a node,
@@ -58,10 +68,7 @@ inline Rounds run_rounds_at(Kernel& kernel, KernelStacks<Kernel>& stacks,
       outcome = Rounds::kDone;
       break;
     }
-#pragma GCC unroll 8
-    for (int group = 0; group < kGroups; ++group) {
-      lanes.step(group, base, stride, tops[group]);
-    }
+    step_every_group(lanes, base, stride, tops, std::make_integer_sequence<int, kGroups>{});
     if (lanes.found_solution()) {
       outcome = Rounds::kSolution;
       break;
