@@ -123,32 +123,36 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsDeepInLargeBoards) {
 }
 
 // Batches whose stacks end at each of the fixed strides the kernels are compiled for, and at one
-// past the last, which the kernels take as it comes: every stride counts the same.
+// past the last, which the kernels take as it comes; and batches that fill a group's stack at the
+// smallest stride almost to its room (five groups of 280 units, six of 285), so that the walk
+// outgrows it on the way down and goes on at the next. Every stride counts the same.
 TEST(Lanes, CountBatchesOfEveryStackSize) {
+  struct Case {
+    int row;  // of the units, on a board of 30
+    std::vector<std::size_t> sizes;
+  };
   constexpr int kN = 30;
-  constexpr int kRow = 20;
-  const std::vector<Unit> units = units_in_order(kN, kRow, 450000);
-  const OrderedCounts ordered = count_one_by_one(kN, units);
-  ASSERT_EQ(ordered.solution, units.size());
-  // With six groups or five, the units alone fill a group's stack to a sixth or a fifth of them.
-  for (const std::size_t size :
-       {std::size_t{600}, std::size_t{6000}, std::size_t{60000}, units.size()}) {
-    SCOPED_TRACE(std::to_string(size) + " units");
-    ASSERT_LE(size, units.size());
-    const std::int64_t visits = std::accumulate(
-        ordered.visits.begin(), ordered.visits.begin() + static_cast<std::ptrdiff_t>(size),
-        std::int64_t{0});
-    for (const LaneCounter& counter : lane_counters_that_run_here()) {
-      SCOPED_TRACE(counter.name);
-      const LaneCount counted = count(counter, kN, units, 0, size);
-      EXPECT_FALSE(counted.has_solution);
-      EXPECT_EQ(counted.visits, visits);
+  for (const Case& c : {Case{20, {600, 6000, 60000, 450000}}, Case{14, {1400, 1710}}}) {
+    const std::vector<Unit> units = units_in_order(kN, c.row, c.sizes.back());
+    const OrderedCounts ordered = count_one_by_one(kN, units);
+    ASSERT_EQ(ordered.solution, units.size());
+    for (const std::size_t size : c.sizes) {
+      SCOPED_TRACE(std::to_string(size) + " units in row " + std::to_string(c.row));
+      ASSERT_LE(size, units.size());
+      const std::int64_t visits = std::accumulate(
+          ordered.visits.begin(), ordered.visits.begin() + static_cast<std::ptrdiff_t>(size),
+          std::int64_t{0});
+      for (const LaneCounter& counter : lane_counters_that_run_here()) {
+        SCOPED_TRACE(counter.name);
+        const LaneCount counted = count(counter, kN, units, 0, size);
+        EXPECT_FALSE(counted.has_solution);
+        EXPECT_EQ(counted.visits, visits);
+      }
     }
   }
 }
 
-// A kernel's stacks start at their smallest, in any thread, and these few units' walks outgrow
-// them on the way down.
+// A kernel's stacks are made afresh for every call, so a thread of its own counts as any other.
 TEST(Lanes, CountFromANewThread) {
   struct Case {
     int n;
