@@ -104,13 +104,12 @@ struct Avx2Lanes {
     // the lowest one that is not.
     Mask* const taken = base + top - kLanes;
     std::ptrdiff_t bottom = top - kLanes;
-    Mask* to = taken;
     made += kLanes;
     if (bottom < 0) [[unlikely]] {
       made += bottom;
       bottom = 0;
-      to = base;
     }
+    Mask* const to = base + bottom;
     const __m256i occupied = load(taken + occupied_at);
     const __m256i rising = load(taken + rising_at);
     const __m256i falling = load(taken + falling_at);
