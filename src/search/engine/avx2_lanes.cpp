@@ -102,8 +102,8 @@ struct Avx2Lanes {
     const std::ptrdiff_t open_at = (group * Stacks::kFields + Stacks::kOpen) * stride;
     // The lowest entry taken, a sentinel when below the bottom; the entries put back start at
     // the lowest one that is not.
-    Mask* const taken = base + top - kLanes;
     std::ptrdiff_t bottom = top - kLanes;
+    Mask* const taken = base + bottom;
     made += kLanes;
     if (bottom < 0) [[unlikely]] {
       made += bottom;
