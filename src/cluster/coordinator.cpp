@@ -80,6 +80,12 @@ class Coordinator {
       }
       while (std::optional<Received> message = link_.receive()) take(*message);
       for (const PartCount& count : worker.take_counts()) add(0, count);
+      // The checkpoint on disk and the one kept for a stop signal stay the last that fit.
+      if (ledger_.overflowed()) {
+        return fail(std::string(kProgramPrefix) +
+                    "the row visits for N = " + std::to_string(options_.n) +
+                    ", times N + 1, passed 128 bits: too many to count moves for");
+      }
       if (changed_) {
         offer_stop_checkpoint(checkpoint_text(ledger_.checkpoint()));
         changed_ = false;
@@ -128,6 +134,10 @@ class Coordinator {
       std::this_thread::sleep_for(kLookEvery);
     }
 
+    if (ledger_.no_solution() && ledger_.resumed()) {
+      return fail(std::string(kProgramPrefix) + "checkpoint " + printable(*options_.checkpoint) +
+                  " cannot be true: the search after its position ends without a solution");
+    }
     if (ledger_.no_solution()) {
       say(std::string(kProgramPrefix) + "internal error: the search for N = " +
           std::to_string(options_.n) + " ended without a solution");
