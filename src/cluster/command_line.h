@@ -11,6 +11,7 @@ struct ClusterOptions {
   std::optional<std::string> checkpoint;  // the checkpoint file's path, when one is kept
   double checkpoint_every = 600;          // seconds
   double progress_every = 60;             // seconds
+  double silence_limit = 120;             // seconds
 };
 
 struct HelpWanted {};

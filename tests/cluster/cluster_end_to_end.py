@@ -199,8 +199,8 @@ class BadInput(unittest.TestCase):
             while not os.path.exists(self.path):  # written as the search starts
                 time.sleep(0.01)
             self.refused([LONG_N, "--checkpoint", self.path], None,
-                         f"queens-cluster: another job is running with a checkpoint in "
-                         f"{self.folder}/; one job at a time may keep its checkpoints there")
+                         f"queens-cluster: another job is running with checkpoint {self.path}; "
+                         f"one job at a time may use a checkpoint")
         finally:
             first.send_signal(signal.SIGTERM)
             first.communicate(timeout=60)
