@@ -41,9 +41,9 @@ std::optional<CheckpointFile::Problem> CheckpointWriter::take_problem() {
   return std::exchange(problem_, std::nullopt);
 }
 
-void CheckpointWriter::wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !writing_ && !waiting_; });
+bool CheckpointWriter::idle() {
+  const std::lock_guard lock(mutex_);
+  return !writing_ && !waiting_;
 }
 
 void CheckpointWriter::run() {

@@ -26,8 +26,8 @@ class CheckpointWriter {
   // The problem of a write that failed since the last call, if any.
   std::optional<CheckpointFile::Problem> take_problem();
 
-  // Waits until every text offered is written or has failed; take_problem() then tells which.
-  void wait();
+  // True once every text offered is written or has failed; take_problem() then tells which.
+  bool idle();
 
  private:
   void run();

@@ -66,7 +66,11 @@ class Coordinator {
         file_(std::move(file)),
         ledger_(start, link.size()),
         ranks_(static_cast<std::size_t>(link.size())) {
-    if (file_) writer_.emplace(*file_, std::move(on_disk));
+    if (!file_) return;
+    writer_.emplace(*file_, std::move(on_disk));
+    // A new checkpoint is written as the search starts, with the rest of the job waiting on
+    // nothing but rank 0's heartbeats; a place that can't take it is said within moments.
+    writer_->offer(checkpoint_text(start));
   }
 
   int run() {
@@ -75,7 +79,6 @@ class Coordinator {
     PartWorker worker(options_.n, search_settings(threads));
     ranks_[0].threads = threads;
     for (RankState& rank : ranks_) rank.heard = started_;
-    Clock::time_point beat = started_;
     Clock::time_point progress = started_;
     Clock::time_point checkpointed = started_;
     WideCount moves_at_progress = ledger_.moves_so_far();
@@ -106,11 +109,8 @@ class Coordinator {
       if (ledger_.done()) break;
       hand_out(worker);
 
+      beat();
       const Clock::time_point now = Clock::now();
-      if (now - beat >= heartbeat_.every) {
-        for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
-        beat = now;
-      }
       for (int rank = 1; rank < link_.size(); ++rank) {
         if (now - ranks_[static_cast<std::size_t>(rank)].heard <= heartbeat_.silence_limit) {
           continue;
@@ -177,11 +177,24 @@ class Coordinator {
     return writer_ ? writer_->take_problem() : std::nullopt;
   }
 
-  // Waits for every checkpoint offered to be written; the problem of one that failed.
+  // Waits for every checkpoint offered to be written, slow storage as it may be, while the ranks
+  // keep hearing from rank 0; the problem of one that failed.
   std::optional<CheckpointFile::Problem> written() {
     if (!writer_) return std::nullopt;
-    writer_->wait();
+    while (!writer_->idle()) {
+      while (std::optional<Received> message = link_.receive()) take(*message);
+      beat();
+      std::this_thread::sleep_for(kLookEvery);
+    }
     return writer_->take_problem();
+  }
+
+  // A heartbeat to every rank, when one is due.
+  void beat() {
+    const Clock::time_point now = Clock::now();
+    if (now - beaten_ < heartbeat_.every) return;
+    for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
+    beaten_ = now;
   }
 
   // A rank is gone: the job ends with where the search stands on disk.
@@ -256,6 +269,7 @@ class Coordinator {
   std::vector<RankState> ranks_;
   bool changed_ = true;  // counts added since the text for a stop signal was made
   const Clock::time_point started_ = Clock::now();
+  Clock::time_point beaten_ = started_;  // the last heartbeat sent
 };
 
 }  // namespace
@@ -295,12 +309,5 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     }
   }
   if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);
-  std::string on_disk = contents.value_or("");
-  if (!contents) {
-    on_disk = checkpoint_text(start);
-    if (std::optional<CheckpointFile::Problem> problem = file.write(on_disk)) {
-      return refuse(problem->what);
-    }
-  }
-  return Coordinator(options, link, std::move(file), start, std::move(on_disk)).run();
+  return Coordinator(options, link, std::move(file), start, contents.value_or("")).run();
 }
