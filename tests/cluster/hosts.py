@@ -8,7 +8,7 @@ fault. The file system is the machine's: every host sees every file, as a cluste
 their shared storage.
 
     with Hosts(3) as hosts:
-        job = hosts.start("node1", hosts.mpirun(6, ["queens-cluster", "30"]))
+        job = hosts.popen("node1", hosts.mpirun(6, ["queens-cluster", "30"]))
         hosts.cut("node2")      # its link down, as a pulled cable: nothing arrives, nothing leaves
         hosts.restore("node2")
         hosts.freeze("node3")   # every process of the host stopped (SIGSTOP), as a hung machine
@@ -17,10 +17,11 @@ their shared storage.
         hosts.undrop("node1")
 
 Everything a run makes carries the prefix `queens-PID-` (its namespaces) or `queens-hosts-PID-`
-(its folder, under the temporary folder), PID being the run's own process. A run first sweeps
-away what an earlier run, killed before it could clean up (a CTest timeout kills without
-warning), left under a PID no longer alive; and it cleans up however it ends (SIGKILL aside): every
-process left in its namespaces is killed, the namespaces deleted and the folder removed.
+(its folder, under the temporary folder), PID being the run's own process: one Hosts at a time
+in a process. A run first sweeps away what an earlier run, killed before it could clean up (a
+CTest timeout kills without warning), left under a PID no longer alive; and it cleans up however
+it ends (SIGKILL aside): every process left in its namespaces is killed, the namespaces deleted
+and the folder removed.
 """
 import atexit
 import os
@@ -120,7 +121,6 @@ class Hosts:
         self.folder = None
         self.env = dict(os.environ, **MPI_ENV)
         self._made = []  # namespaces made, the head last
-
         self.hostfile = None
 
     def __enter__(self):
