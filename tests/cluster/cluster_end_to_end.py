@@ -12,21 +12,18 @@ import tempfile
 import time
 import unittest
 
+import queens_report
+
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
 ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
            OMPI_MCA_rmaps_base_oversubscribe="1")
 MPIRUN = ["mpirun", "--oversubscribe"]
 LONG_N = "34"  # seconds of counting: long enough to stop it part-way, several times
-REPORTS = {}
 
 
 def report_of_queens(n):
-    """What queens N writes after its explanation lines: the report alone."""
-    if n not in REPORTS:
-        out = subprocess.run([QUEENS, n], capture_output=True, check=False).stdout
-        REPORTS[n] = out.split(b"\n", 5)[5]
-    return REPORTS[n]
+    return queens_report.report_of_queens(QUEENS, n)
 
 
 def run(command, timeout=300):
