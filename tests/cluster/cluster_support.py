@@ -1,5 +1,5 @@
-"""What the cluster's tests share: the report queens gives for N, the MPI launcher and the
-processes of its ranks, and a checkpoint seen part-way through its search."""
+"""What the cluster's tests on one machine share: the MPI launcher and the processes of its ranks,
+and a checkpoint seen part-way through its search (the report of queens: queens_report.py)."""
 import os
 import subprocess
 import time
@@ -9,17 +9,6 @@ ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIR
            OMPI_MCA_rmaps_base_oversubscribe="1")
 MPIRUN = ["mpirun", "--oversubscribe"]
 RANK_VARIABLE = "OMPI_COMM_WORLD_RANK"  # set in each rank's environment by the launcher
-
-_REPORTS = {}
-
-
-def report_of_queens(queens, n):
-    """What queens N writes after its explanation lines: the report alone."""
-    if n not in _REPORTS:
-        out = subprocess.run([queens, n], capture_output=True, check=False).stdout
-        _REPORTS[n] = out.split(b"\n", 5)[5]
-    return _REPORTS[n]
-
 
 def run(command, timeout=300):
     return subprocess.run(command, capture_output=True, env=ENV, timeout=timeout, check=False)

@@ -14,8 +14,9 @@ import time
 import unittest
 import zlib
 
-from cluster_support import (MPIRUN, alive, rank_process, read_checkpoint, report_of_queens, run, start,
+from cluster_support import (MPIRUN, alive, rank_process, read_checkpoint, run, start,
                              wait_for_end, wait_for_position)
+from queens_report import report_of_queens
 
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
 N = "39"  # some seconds of counting on this machine: time to freeze a rank part-way
