@@ -13,21 +13,18 @@ import time
 import unittest
 import zlib
 
+import queens_report
+
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
 ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
            OMPI_MCA_rmaps_base_oversubscribe="1")
 MPIRUN = ["mpirun", "--oversubscribe"]
 LONG_N = "34"  # seconds of counting: long enough to stop it part-way, several times
-REPORTS = {}
 
 
 def report_of_queens(n):
-    """What queens N writes after its explanation lines: the report alone."""
-    if n not in REPORTS:
-        out = subprocess.run([QUEENS, n], capture_output=True, check=False).stdout
-        REPORTS[n] = out.split(b"\n", 5)[5]
-    return REPORTS[n]
+    return queens_report.report_of_queens(QUEENS, n)
 
 
 def sealed(body):
@@ -234,8 +231,8 @@ class BadInput(unittest.TestCase):
             while not os.path.exists(self.path):  # written as the search starts
                 time.sleep(0.01)
             self.refused([LONG_N, "--checkpoint", self.path], None,
-                         f"queens-cluster: another job is running with a checkpoint in "
-                         f"{self.folder}/; one job at a time may keep its checkpoints there")
+                         f"queens-cluster: another job is running with checkpoint {self.path}; "
+                         f"one job at a time may use a checkpoint")
         finally:
             first.send_signal(signal.SIGTERM)
             first.communicate(timeout=60)
