@@ -132,7 +132,7 @@ TEST(PartLedger, TheAnswerAtTheMostVisitsIsGivenAndOneMoreIsNot) {
     EXPECT_FALSE(past.no_solution());
     EXPECT_FALSE(past.next_part());
     EXPECT_TRUE(past.checkpoint() == start);
-    EXPECT_EQ(past.moves_so_far(), ~WideCount{0});
+    EXPECT_EQ(to_decimal(past.moves_so_far()), to_decimal(~WideCount{0}));
   }
 }
 
