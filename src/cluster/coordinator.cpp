@@ -109,7 +109,7 @@ class Coordinator {
         called_off = ledger_.first_solution_part();
         worker.call_off_after(*called_off);
         for (int rank = 1; rank < link_.size(); ++rank) {
-          link_.send(rank, Tag::kCallOff, {*called_off});
+          if (link_.heard_from(rank)) link_.send(rank, Tag::kCallOff, {*called_off});
         }
       }
       if (ledger_.done()) break;
@@ -152,7 +152,7 @@ class Coordinator {
     if (ledger_.no_solution()) {
       say(std::string(kProgramPrefix) + "internal error: the search for N = " +
           std::to_string(options_.n) + " ended without a solution");
-      link_.stop_others(kInternalError);
+      link_.stop_others(kInternalError, heartbeat_.silence_limit);
       return kInternalError;
     }
     // The answer's checkpoint is on disk before the answer is written, since writing it may end
@@ -160,7 +160,7 @@ class Coordinator {
     // the failure said after it.
     if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
     const std::optional<CheckpointFile::Problem> problem = written();
-    link_.stop_others(kDone);
+    link_.stop_others(kDone, heartbeat_.silence_limit);
     const int status = write_report(ledger_.checkpoint());
     if (!problem) return status;
     say(problem->what);
@@ -178,7 +178,7 @@ class Coordinator {
 
   int fail(const std::string& problem) {
     say(problem);
-    link_.stop_others(kFailure);
+    link_.stop_others(kFailure, heartbeat_.silence_limit);
     return kFailure;
   }
 
@@ -203,7 +203,9 @@ class Coordinator {
   void beat() {
     const Clock::time_point now = Clock::now();
     if (now - beaten_ < heartbeat_.every) return;
-    for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
+    for (int rank = 1; rank < link_.size(); ++rank) {
+      if (link_.heard_from(rank)) link_.send(rank, Tag::kHeartbeat, {});
+    }
     beaten_ = now;
   }
 
@@ -221,7 +223,7 @@ class Coordinator {
       writer_->offer(checkpoint_text(ledger_.checkpoint()));
     }
     if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
-    link_.stop_others(128 + signal);
+    link_.stop_others(128 + signal, Clock::duration::zero());  // the job is being ended
     // Nothing is left beside the checkpoint.
     writer_.reset();
     file_.reset();
@@ -251,6 +253,7 @@ class Coordinator {
 
   void hand_out(PartWorker& worker) {
     for (int rank = 0; rank < link_.size(); ++rank) {
+      if (rank != 0 && !link_.heard_from(rank)) continue;  // its hello opens the way
       RankState& state = ranks_[static_cast<std::size_t>(rank)];
       // Rank 0's own worker says what it still holds, leaving out parts it dropped as called
       // off. Other ranks hold what they have not sent back, called off or not; no part is
@@ -289,9 +292,9 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     say(std::string(kProgramPrefix) + "ignoring QUEENS_MAX_ISA=" + printable(unknown) +
         " (expected " + vector_cap_names() + ")");
   }
-  const auto refuse = [&link](const std::string& problem) {
+  const auto refuse = [&link, &options](const std::string& problem) {
     say(problem);
-    link.stop_others(kFailure);
+    link.stop_others(kFailure, Heartbeat(options.silence_limit).silence_limit);
     return kFailure;
   };
   Checkpoint start{options.n, 0, {}, std::nullopt};
@@ -314,7 +317,7 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     // A finished search needs nothing written, nor the lock: its answer is given even from
     // storage this job may only read.
     if (start.answer) {
-      link.stop_others(kDone);
+      link.stop_others(kDone, Heartbeat(options.silence_limit).silence_limit);
       return write_report(start);
     }
   }

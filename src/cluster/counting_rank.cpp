@@ -7,11 +7,22 @@
 #include "search_settings.h"
 #include "stop_signals.h"
 
+namespace {
+
+// Ranks leave MPI_Init_thread moments apart, and Open MPI's TCP transport (4.1) can crash a rank
+// still inside it that a message reaches (seen under srun's PMIx, about one start in a hundred).
+// Rank 0 writes to a rank only once it has heard from it, so a rank's first word, this long
+// after its own start, is the job's first message either way.
+constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
+
+}  // namespace
+
 int count_parts(const ClusterOptions& options, MpiLink& link) {
   using Clock = std::chrono::steady_clock;
   const Heartbeat heartbeat(options.silence_limit);
   const int threads = usable_processors();
   PartWorker worker(options.n, search_settings(threads));
+  std::this_thread::sleep_for(kFirstWordAfter);
   link.send(0, Tag::kHello, {threads});
   Clock::time_point heard = Clock::now();
   Clock::time_point beat = Clock::now();

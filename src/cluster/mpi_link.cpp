@@ -38,6 +38,7 @@ int MpiSession::finish(int status) {
 MpiLink::MpiLink() {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &size_);
+  heard_.assign(static_cast<std::size_t>(size_), false);
 }
 
 MpiLink::~MpiLink() { wait_for_sends(); }
@@ -96,10 +97,25 @@ std::optional<Received> MpiLink::receive() {
                  status.MPI_SOURCE)) {
     return std::nullopt;
   }
+  if (received.from >= 0 && received.from < size_) {
+    heard_[static_cast<std::size_t>(received.from)] = true;
+  }
   return received;
 }
 
-void MpiLink::stop_others(int status) {
+void MpiLink::stop_others(int status, std::chrono::steady_clock::duration within) {
+  const auto give_up = std::chrono::steady_clock::now() + within;
+  const auto all_heard = [this] {
+    for (int other = 0; other < size_; ++other) {
+      if (other != rank_ && !heard_from(other)) return false;
+    }
+    return true;
+  };
+  while (!failure_ && !all_heard() && std::chrono::steady_clock::now() < give_up) {
+    while (receive()) {
+    }
+    std::this_thread::sleep_for(kLookEvery);
+  }
   for (int other = 0; other < size_; ++other) {
     if (other != rank_) send(other, Tag::kStop, {status});
   }

@@ -2,9 +2,11 @@
 
 #include <mpi.h>
 
+#include <chrono>
 #include <list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "messages.h"
 
@@ -41,8 +43,14 @@ class MpiLink {
   // The next message that has arrived, if any; finishes the sends that can finish.
   std::optional<Received> receive();
 
-  // Sends kStop with the status to every other rank and gives the sends a moment to leave.
-  void stop_others(int status);
+  // Whether a message from the rank has arrived. A rank's first message opens the connection
+  // between the two; rank 0 writes to a rank only after it, since a connection that both ends
+  // open at once is one that Open MPI's TCP transport can fail on, ending the job.
+  bool heard_from(int rank) const { return heard_[static_cast<std::size_t>(rank)]; }
+
+  // Sends kStop with the status to every other rank and gives the sends a moment to leave;
+  // first waits, up to within, to hear from every rank (what arrives meanwhile is dropped).
+  void stop_others(int status, std::chrono::steady_clock::duration within);
 
   // Ends the whole job, every rank of it, or at least this process within kLeaveWithin.
   [[noreturn]] void abort_job(int status);
@@ -63,6 +71,7 @@ class MpiLink {
 
   int rank_ = 0;
   int size_ = 1;
+  std::vector<bool> heard_;
   std::list<Sending> sending_;
   std::optional<LinkFailure> failure_;
 };
