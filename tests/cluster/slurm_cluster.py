@@ -12,6 +12,7 @@ of this machine's processors.
 
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
 """
+import datetime
 import os
 import re
 import subprocess
@@ -82,6 +83,7 @@ SelectTypeParameters=CR_Core
 MpiDefault=none
 ReturnToService=2
 JobRequeue=1
+SlurmctldDebug=debug2
 {config}{nodes}{partitions}"""
         self.config = os.path.join(self.folder, "slurm.conf")
         with open(self.config, "w", encoding="utf-8") as file:
@@ -123,6 +125,16 @@ JobRequeue=1
         """Waits until every node is idle: up, and free of the jobs that ended."""
         wait_until("every node to be idle", lambda: self.run(
             ["sinfo", "-h", "-o", "%t"]).stdout.split() == ["idle"], timeout)
+
+    def time_checks(self):
+        """The times (time.time()'s) at which slurmctld looked at its jobs' time limits so far,
+        as its log shows them. It looks every 30 s, and only then sends the warning signal
+        (sbatch --signal) and ends a job whose time is up."""
+        with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8") as file:
+            stamps = re.findall(r"^\[([-0-9T:.]+)\] debug2: Testing job time limits", file.read(),
+                                re.M)
+        return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
+                for stamp in stamps]
 
     def run(self, command, host=HEAD, timeout=60, env=None):
         """Runs a command (a Slurm client's, or srun) in a host, by default the head; returns
