@@ -22,6 +22,8 @@ SIZES = ["4", "13", "30"]
 
 
 class Answers(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         cls.hosts = Hosts(3)
@@ -41,8 +43,8 @@ class Answers(unittest.TestCase):
             cls.hosts.teardown()
 
     def check(self, result, n):
+        self.assertEqual(result.stderr.decode(errors="replace"), "")
         self.assertEqual(result.stdout, report_of_queens(QUEENS, n))
-        self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
 
     def test_under_mpirun_in_the_first_host(self):
@@ -78,6 +80,19 @@ def reaches(hosts, source, target):
     return hosts.run(source, [sys.executable, "-c", probe, target]).returncode == 0
 
 
+def named(host_processes, name):
+    """Those of the given processes whose program is name."""
+    found = []
+    for pid in host_processes:
+        try:
+            with open(f"/proc/{pid}/comm", encoding="utf-8") as file:
+                if file.read().strip() == name:
+                    found.append(pid)
+        except FileNotFoundError:
+            pass
+    return found
+
+
 def states(pids):
     """The state letters of the given processes (T: stopped)."""
     letters = set()
@@ -105,13 +120,14 @@ class TheHosts(unittest.TestCase):
                     self.assertTrue(reaches(hosts, "node2", "node3"))
             sleeper = hosts.popen("node3", ["sh", "-c", "sleep 60 & sleep 60"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while len(hosts.processes("node3")) < 2:
+            while len(named(hosts.processes("node3"), "sleep")) < 2:
                 time.sleep(0.01)
+            sleepers = named(hosts.processes("node3"), "sleep")
             frozen = hosts.freeze("node3")
             self.assertEqual(sorted(hosts.processes("node3")), frozen)
-            self.assertEqual(states(frozen), {"T"})
+            self.assertEqual(states(sleepers), {"T"})
             hosts.thaw("node3")
-            self.assertNotIn("T", states(frozen))
+            self.assertNotIn("T", states(sleepers))
             self.assertEqual(hosts.processes("node1"), [])
             folder = hosts.folder
         self.assertEqual(sleeper.wait(timeout=10), -signal.SIGKILL)
