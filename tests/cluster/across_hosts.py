@@ -55,14 +55,12 @@ class Answers(unittest.TestCase):
                     self.check(self.hosts.run(self.hosts.names[0], command), n)
 
     def test_under_srun_from_the_head(self):
-        env = self.hosts.mpi_env(self.slurm.env)
         for ranks in [3, 6]:
             for n in SIZES:
                 with self.subTest(ranks=ranks, n=n):
                     self.slurm.wait_until_idle()  # else srun says it waits for processors
-                    command = ["srun", "--mpi=pmix", "--nodes=3", f"--ntasks={ranks}",
-                               "--distribution=cyclic", CLUSTER, n]
-                    self.check(self.hosts.run(HEAD, command, env=env), n)
+                    command = self.slurm.srun(ranks, [CLUSTER, n])
+                    self.check(self.hosts.run(HEAD, command, env=self.slurm.mpi_env()), n)
 
     def test_the_ranks_are_spread_over_the_hosts(self):
         shown = [self.hosts.run(self.hosts.names[0], self.hosts.mpirun(6, ["hostname"])),

@@ -4,11 +4,10 @@ configuration of their own in the hosts' folder. No cgroups, no task binding; ev
 of this machine's processors.
 
     with hosts.Hosts(3) as machines, SlurmCluster(machines) as slurm:
-        result = slurm.run(["srun", "--mpi=pmix", "-N", "3", "-n", "6", "queens-cluster", "30"],
-                           env=machines.mpi_env(slurm.env))
+        result = slurm.run(slurm.srun(6, ["queens-cluster", "30"]), env=slurm.mpi_env())
         job_id = slurm.run(["sbatch", "--parsable", "job.sbatch"]).stdout.strip()
-        slurm.wait_until(f"job {job_id} to end", lambda: slurm.job(job_id, "JobState") ==
-                         "COMPLETED", 120)
+        wait_until(f"job {job_id} to end", lambda: slurm.job(job_id, "JobState") ==
+                   "COMPLETED", 120)
 
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
 """
@@ -135,6 +134,17 @@ SlurmctldDebug=debug2
                                 re.M)
         return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
                 for stamp in stamps]
+
+    def srun(self, ranks, argv, options=()):
+        """The srun command line that starts `ranks` ranks of argv (PMIx) over every host, one
+        host after another (rank r on host r mod count); run it with env=self.mpi_env(), from
+        the head or a host. options go before argv."""
+        return ["srun", "--mpi=pmix", f"--nodes={len(self.hosts.names)}", f"--ntasks={ranks}",
+                "--distribution=cyclic", *options, *argv]
+
+    def mpi_env(self):
+        """self.env with Open MPI's settings for the hosts' links, for the ranks srun starts."""
+        return self.hosts.mpi_env(self.env)
 
     def run(self, command, host=HEAD, timeout=60, env=None):
         """Runs a command (a Slurm client's, or srun) in a host, by default the head; returns

@@ -23,6 +23,7 @@ PARTITIONS = """PartitionName=low Nodes=node1 Default=YES PriorityTier=1 Preempt
 GraceTime=30 MaxTime=INFINITE State=UP
 PartitionName=high Nodes=node1 PriorityTier=2 PreemptMode=OFF MaxTime=INFINITE State=UP
 """
+ENDED = ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT")
 # This machine is one node: both ranks on it, a processor each.
 ONE_NODE = ["--nodes=1", "--ntasks-per-node=2", "--cpus-per-task=1"]
 
@@ -55,7 +56,7 @@ class JobScript(unittest.TestCase):
 
     def submit(self, n, options=()):
         """Submits the job script from the head for N = n, with sbatch options before it."""
-        env = self.hosts.mpi_env(self.slurm.env)
+        env = self.slurm.mpi_env()
         env["PATH"] = os.path.dirname(CLUSTER) + ":" + env["PATH"]
         env["CHECKPOINT"] = self.checkpoint
         command = ["sbatch", "--parsable", *ONE_NODE, f"--output={self.folder}/job.out",
@@ -78,17 +79,22 @@ class JobScript(unittest.TestCase):
     def state(self, job_id):
         return self.slurm.job(job_id, "JobState")
 
+    def requeued_once(self, job_id):
+        """Waits for the job's first run to end: it must have been stopped part-way and the job
+        put back in the queue."""
+        wait_until("the first run to end", lambda: self.state(job_id) in ENDED or (
+            self.state(job_id) == "PENDING" and self.slurm.job(job_id, "Restarts") == "1"), 120)
+        self.assertEqual(self.state(job_id), "PENDING", self.checkpoint_text())
+        self.assertTrue(self.part_way(), "the first run finished before it was stopped:\n" +
+                        self.checkpoint_text())
+
     def finishes_after_one_requeue(self, job_id, n):
         """Waits for a job requeued once to finish; it must end with the report of queens, the
         answer in its checkpoint, and nothing left beside it."""
-        wait_until("the job to be requeued", lambda: self.slurm.job(job_id, "Restarts") == "1"
-                   and self.state(job_id) == "PENDING", 120)
-        self.assertTrue(self.part_way(), "the first run finished before it was stopped:\n" +
-                        self.checkpoint_text())
+        self.requeued_once(job_id)
         # Slurm holds a requeued job back a while; nothing to wait for here.
         self.slurm.run(["scontrol", "update", f"JobId={job_id}", "StartTime=now"])
-        wait_until("the second run to end",
-                   lambda: self.state(job_id) in ("COMPLETED", "FAILED", "CANCELLED"), 420)
+        wait_until("the second run to end", lambda: self.state(job_id) in ENDED, 420)
         self.assertEqual(self.state(job_id), "COMPLETED")
         self.assertEqual(self.slurm.job(job_id, "Restarts"), "1")
         with open(os.path.join(self.folder, "job.out"), "rb") as file:
@@ -109,8 +115,7 @@ class JobScript(unittest.TestCase):
             look += 30
         time.sleep(look - lead - time.time())
         job_id = self.submit(n, ["--time=1", "--signal=B:USR1@60"])
-        wait_until("the warning to requeue the job", lambda: self.slurm.job(
-            job_id, "Restarts") == "1" and self.state(job_id) == "PENDING", 120)
+        self.requeued_once(job_id)
         # The next run under the same limit would be warned at once again.
         self.slurm.run(["scontrol", "update", f"JobId={job_id}", "TimeLimit=10"])
         self.finishes_after_one_requeue(job_id, n)
@@ -119,8 +124,7 @@ class JobScript(unittest.TestCase):
         job_id = self.submit(N)
         wait_until("a checkpoint part-way through the search", self.part_way, 300)
         self.slurm.run(["scancel", job_id])
-        wait_until("the job to end", lambda: self.state(job_id) not in ("RUNNING", "PENDING"),
-                   120)
+        wait_until("the job to end", lambda: self.state(job_id) in ENDED, 120)
         self.slurm.wait_until_idle()
         self.assertEqual(self.state(job_id), "CANCELLED")
         self.assertEqual(self.slurm.job(job_id, "Restarts"), "0")
