@@ -19,6 +19,11 @@ from slurm_cluster import SlurmCluster
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # From a board with fewer parts than ranks to one of some seconds of counting.
 SIZES = ["4", "13", "30"]
+# Under srun, Open MPI 4.1's TCP transport now and then crashes a rank inside MPI_Init (a call
+# through a null pointer, as a peer connects before the rank has set up its peers; about one
+# start in a hundred here, more on a loaded machine, never seen under mpirun). Such a start is
+# tried once more; srun ends the step at once when a rank crashes.
+STARTUP_CRASH = b"Failing at address: (nil)"
 
 
 class Answers(unittest.TestCase):
@@ -58,9 +63,17 @@ class Answers(unittest.TestCase):
         for ranks in [3, 6]:
             for n in SIZES:
                 with self.subTest(ranks=ranks, n=n):
-                    self.slurm.wait_until_idle()  # else srun says it waits for processors
-                    command = self.slurm.srun(ranks, [CLUSTER, n])
-                    self.check(self.hosts.run(HEAD, command, env=self.slurm.mpi_env()), n)
+                    command = self.slurm.srun(ranks, [CLUSTER, n], ["--kill-on-bad-exit=1"])
+                    result = self.srun(command)
+                    if result.returncode != 0 and STARTUP_CRASH in result.stderr:
+                        print(f"Open MPI crashed a rank as it started; once more:\n"
+                              f"{result.stderr.decode(errors='replace')}", flush=True)
+                        result = self.srun(command)
+                    self.check(result, n)
+
+    def srun(self, command):
+        self.slurm.wait_until_idle()  # else srun says it waits for processors
+        return self.hosts.run(HEAD, command, env=self.slurm.mpi_env())
 
     def test_the_ranks_are_spread_over_the_hosts(self):
         shown = [self.hosts.run(self.hosts.names[0], self.hosts.mpirun(6, ["hostname"])),
