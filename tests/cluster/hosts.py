@@ -299,13 +299,14 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
             self._iptables(host, "-A", *rule)
 
     def undrop(self, host):
-        """Lets a host's traffic through again."""
+        """Lets a host's traffic through again (also when it was not dropped)."""
         for rule in DROP_RULES:
-            self._iptables(host, "-D", *rule)
+            while self._iptables(host, "-C", *rule, check=False).returncode == 0:
+                self._iptables(host, "-D", *rule)
 
-    def _iptables(self, host, *arguments):
-        subprocess.run(["nsenter", f"--net={NETNS_FOLDER}/{self.netns(host)}", "iptables", "-w",
-                        *arguments], check=True, capture_output=True)
+    def _iptables(self, host, *arguments, check=True):
+        return subprocess.run(["nsenter", f"--net={NETNS_FOLDER}/{self.netns(host)}", "iptables",
+                               "-w", *arguments], check=check, capture_output=True)
 
 
 # Open MPI over the hosts' links alone: TCP, on the hosts' subnet (not lo, which every host

@@ -19,7 +19,9 @@ from cluster_support import (MPIRUN, alive, rank_process, read_checkpoint, run, 
 from queens_report import report_of_queens
 
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
-N = "39"  # some seconds of counting on this machine: time to freeze a rank part-way
+# A second or two of counting: a rank frozen as soon as the first parts are added up still holds
+# parts of its own, without which the job cannot finish.
+N = "34"
 # How long a rank takes to leave once MPI's ending hangs, with room for a loaded machine.
 LEAVE_WITHIN = 10 + 5
 
@@ -61,11 +63,12 @@ class SlowStorage(Folder):
             while not os.path.ismount(mount):
                 self.assertLess(time.time(), deadline, "the slow file system did not mount")
                 time.sleep(0.02)
-            result = run(MPIRUN + ["-n", "2", CLUSTER, N, "--checkpoint",
+            # The checkpoints as the search starts and as it ends take their 6 s each.
+            result = run(MPIRUN + ["-n", "2", CLUSTER, "31", "--checkpoint",
                                    os.path.join(mount, "q.ckpt"), "--checkpoint-every", "0.1",
                                    "--silence-limit", "2"])
             self.assertEqual(result.stderr, b"")
-            self.assertEqual(result.stdout, report())
+            self.assertEqual(result.stdout, report("31"))
             self.assertEqual(result.returncode, 0)
             self.assertIn(b"\nsolution ", read_checkpoint(os.path.join(backing, "q.ckpt")))
             self.assertEqual(os.listdir(backing), ["q.ckpt"])
@@ -102,6 +105,7 @@ class Silence(Folder):
     def start_job(self, ranks=3):
         job = start(MPIRUN + ["-n", str(ranks), CLUSTER, N, "--checkpoint", self.path,
                               "--checkpoint-every", "0.1", "--silence-limit", str(self.LIMIT)])
+        self.addCleanup(end_job, job)
         wait_for_position(self.path)
         return job
 
@@ -154,6 +158,13 @@ class Silence(Folder):
             os.kill(one, signal.SIGCONT)
         job.communicate(timeout=LEAVE_WITHIN + 30)
         self.assert_finished_alone()
+
+
+def end_job(job):
+    """Ends what a failed case left running."""
+    if job.poll() is None:
+        job.kill()
+    job.communicate()
 
 
 if __name__ == "__main__":
