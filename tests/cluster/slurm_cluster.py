@@ -1,7 +1,7 @@
 """A Slurm of its own on the hosts of a hosts.Hosts (as root): munged and slurmctld in the head,
 the machine the user logs in on and submits from, and one slurmd on each host, all with a
 configuration of their own in the hosts' folder. No cgroups, no task binding; every node has all
-of this machine's processors.
+of this machine's processors, or the first few.
 
     with hosts.Hosts(3) as machines, SlurmCluster(machines) as slurm:
         result = slurm.run(slurm.srun(6, ["queens-cluster", "30"]), env=slurm.mpi_env())
@@ -37,10 +37,12 @@ class SlurmCluster:
     """Attributes: env (self.hosts.env with SLURM_CONF: what every Slurm command here needs),
     folder (the daemons' files: slurm.conf, logs, spool and TmpFS folders per node)."""
 
-    def __init__(self, hosts, config="", partitions=None):
+    def __init__(self, hosts, config="", partitions=None, cpus=None):
         """config: lines added to slurm.conf; partitions: its partition lines (by default one,
-        `test`, of every host)."""
+        `test`, of every host); cpus: the processors each node has, the first ones of this
+        machine (by default all of them)."""
         self.hosts = hosts
+        self.cpus = sorted(os.sched_getaffinity(0))[:cpus]
         self.folder = os.path.join(hosts.folder, "slurm")
         self.daemons = []
         os.mkdir(self.folder)
@@ -57,7 +59,7 @@ class SlurmCluster:
         if partitions is None:
             partitions = f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES " \
                          f"MaxTime=INFINITE State=UP\n"
-        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={os.cpu_count()} "
+        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={len(self.cpus)} "
                         f"State=UNKNOWN\n" for host in hosts.names)
         # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
         # the hosts' would collide if it were one folder.
@@ -108,7 +110,9 @@ SlurmctldDebug=debug2
             wait_until("munged to listen", lambda: os.path.exists(self.munge_socket), 30)
             self._daemon(HEAD, ["slurmctld", "-D", "-i"])
             for host in self.hosts.names:
-                self._daemon(host, ["slurmd", "-D", "-N", host])
+                # Its jobs inherit its processors: no rank counts with more threads.
+                self._daemon(host, ["taskset", "--cpu-list", ",".join(map(str, self.cpus)),
+                                    "slurmd", "-D", "-N", host])
             self.wait_until_idle()
         except BaseException:
             self.stop()

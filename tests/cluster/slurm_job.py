@@ -24,7 +24,7 @@ GraceTime=30 MaxTime=INFINITE State=UP
 PartitionName=high Nodes=node1 PriorityTier=2 PreemptMode=OFF MaxTime=INFINITE State=UP
 """
 ENDED = ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT")
-# This machine is one node: both ranks on it, a processor each.
+# The node: both ranks on it, a processor each.
 ONE_NODE = ["--nodes=1", "--ntasks-per-node=2", "--cpus-per-task=1"]
 
 
@@ -34,7 +34,8 @@ class JobScript(unittest.TestCase):
         cls.hosts = Hosts(1)
         cls.hosts.setup()
         try:
-            cls.slurm = SlurmCluster(cls.hosts, config=PREEMPTION, partitions=PARTITIONS)
+            # Two processors, as this machine has: the searches take as long on a larger one.
+            cls.slurm = SlurmCluster(cls.hosts, config=PREEMPTION, partitions=PARTITIONS, cpus=2)
             cls.slurm.start()
         except BaseException:
             cls.hosts.teardown()
