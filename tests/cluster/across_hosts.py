@@ -19,9 +19,16 @@ from slurm_cluster import SlurmCluster
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # From a board with fewer parts than ranks to one of some seconds of counting.
 SIZES = ["4", "13", "30"]
+# Under srun, Open MPI 4.1's TCP transport now and then crashes a rank inside MPI_Init (a call
+# through a null pointer, as a peer connects before the rank has set up its peers; about one
+# start in a hundred here, more on a loaded machine, never seen under mpirun). Such a start is
+# tried once more; srun ends the step at once when a rank crashes.
+STARTUP_CRASH = b"Failing at address: (nil)"
 
 
 class Answers(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         cls.hosts = Hosts(3)
@@ -41,8 +48,8 @@ class Answers(unittest.TestCase):
             cls.hosts.teardown()
 
     def check(self, result, n):
+        self.assertEqual(result.stderr.decode(errors="replace"), "")
         self.assertEqual(result.stdout, report_of_queens(QUEENS, n))
-        self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
 
     def test_under_mpirun_in_the_first_host(self):
@@ -53,14 +60,20 @@ class Answers(unittest.TestCase):
                     self.check(self.hosts.run(self.hosts.names[0], command), n)
 
     def test_under_srun_from_the_head(self):
-        env = self.hosts.mpi_env(self.slurm.env)
         for ranks in [3, 6]:
             for n in SIZES:
                 with self.subTest(ranks=ranks, n=n):
-                    self.slurm.wait_until_idle()  # else srun says it waits for processors
-                    command = ["srun", "--mpi=pmix", "--nodes=3", f"--ntasks={ranks}",
-                               "--distribution=cyclic", CLUSTER, n]
-                    self.check(self.hosts.run(HEAD, command, env=env), n)
+                    command = self.slurm.srun(ranks, [CLUSTER, n], ["--kill-on-bad-exit=1"])
+                    result = self.srun(command)
+                    if result.returncode != 0 and STARTUP_CRASH in result.stderr:
+                        print(f"Open MPI crashed a rank as it started; once more:\n"
+                              f"{result.stderr.decode(errors='replace')}", flush=True)
+                        result = self.srun(command)
+                    self.check(result, n)
+
+    def srun(self, command):
+        self.slurm.wait_until_idle()  # else srun says it waits for processors
+        return self.hosts.run(HEAD, command, env=self.slurm.mpi_env())
 
     def test_the_ranks_are_spread_over_the_hosts(self):
         shown = [self.hosts.run(self.hosts.names[0], self.hosts.mpirun(6, ["hostname"])),
@@ -76,6 +89,19 @@ def reaches(hosts, source, target):
     probe = "import socket, sys\ntry:\n    socket.create_connection((sys.argv[1], 9), 1)\n" \
             "except ConnectionRefusedError:\n    sys.exit(0)\nsys.exit(1)\n"
     return hosts.run(source, [sys.executable, "-c", probe, target]).returncode == 0
+
+
+def named(host_processes, name):
+    """Those of the given processes whose program is name."""
+    found = []
+    for pid in host_processes:
+        try:
+            with open(f"/proc/{pid}/comm", encoding="utf-8") as file:
+                if file.read().strip() == name:
+                    found.append(pid)
+        except FileNotFoundError:
+            pass
+    return found
 
 
 def states(pids):
@@ -105,13 +131,14 @@ class TheHosts(unittest.TestCase):
                     self.assertTrue(reaches(hosts, "node2", "node3"))
             sleeper = hosts.popen("node3", ["sh", "-c", "sleep 60 & sleep 60"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while len(hosts.processes("node3")) < 2:
+            while len(named(hosts.processes("node3"), "sleep")) < 2:
                 time.sleep(0.01)
+            sleepers = named(hosts.processes("node3"), "sleep")
             frozen = hosts.freeze("node3")
             self.assertEqual(sorted(hosts.processes("node3")), frozen)
-            self.assertEqual(states(frozen), {"T"})
+            self.assertEqual(states(sleepers), {"T"})
             hosts.thaw("node3")
-            self.assertNotIn("T", states(frozen))
+            self.assertNotIn("T", states(sleepers))
             self.assertEqual(hosts.processes("node1"), [])
             folder = hosts.folder
         self.assertEqual(sleeper.wait(timeout=10), -signal.SIGKILL)

@@ -280,7 +280,7 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
         deadline = time.time() + 30
         while time.time() < deadline:
             running = [pid for pid in self.processes(host)
-                       if pid not in frozen or _state(pid) not in ("T", None)]
+                       if pid not in frozen or _state(pid) not in STOPPED_OR_GONE]
             if not running:
                 return sorted(frozen)
             _signal_all(running, signal.SIGSTOP)
@@ -323,6 +323,11 @@ DROP_RULES = [("INPUT", "-i", "eth0", "-j", "DROP"), ("OUTPUT", "-o", "eth0", "-
 
 def _ip(*arguments):
     subprocess.run(["ip", *arguments], check=True, capture_output=True)
+
+
+# States of a process that SIGSTOP leaves as they are: stopped, traced, and ended (a zombie
+# whose frozen parent cannot reap it), or gone.
+STOPPED_OR_GONE = ("T", "t", "Z", "X", None)
 
 
 def _state(pid):

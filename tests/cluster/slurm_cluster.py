@@ -1,17 +1,17 @@
 """A Slurm of its own on the hosts of a hosts.Hosts (as root): munged and slurmctld in the head,
 the machine the user logs in on and submits from, and one slurmd on each host, all with a
 configuration of their own in the hosts' folder. No cgroups, no task binding; every node has all
-of this machine's processors.
+of this machine's processors, or the first few.
 
     with hosts.Hosts(3) as machines, SlurmCluster(machines) as slurm:
-        result = slurm.run(["srun", "--mpi=pmix", "-N", "3", "-n", "6", "queens-cluster", "30"],
-                           env=machines.mpi_env(slurm.env))
+        result = slurm.run(slurm.srun(6, ["queens-cluster", "30"]), env=slurm.mpi_env())
         job_id = slurm.run(["sbatch", "--parsable", "job.sbatch"]).stdout.strip()
-        slurm.wait_until(f"job {job_id} to end", lambda: slurm.job(job_id, "JobState") ==
-                         "COMPLETED", 120)
+        wait_until(f"job {job_id} to end", lambda: slurm.job(job_id, "JobState") ==
+                   "COMPLETED", 120)
 
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
 """
+import datetime
 import os
 import re
 import subprocess
@@ -37,10 +37,12 @@ class SlurmCluster:
     """Attributes: env (self.hosts.env with SLURM_CONF: what every Slurm command here needs),
     folder (the daemons' files: slurm.conf, logs, spool and TmpFS folders per node)."""
 
-    def __init__(self, hosts, config="", partitions=None):
+    def __init__(self, hosts, config="", partitions=None, cpus=None):
         """config: lines added to slurm.conf; partitions: its partition lines (by default one,
-        `test`, of every host)."""
+        `test`, of every host); cpus: the processors each node has, the first ones of this
+        machine (by default all of them)."""
         self.hosts = hosts
+        self.cpus = sorted(os.sched_getaffinity(0))[:cpus]
         self.folder = os.path.join(hosts.folder, "slurm")
         self.daemons = []
         os.mkdir(self.folder)
@@ -57,7 +59,7 @@ class SlurmCluster:
         if partitions is None:
             partitions = f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES " \
                          f"MaxTime=INFINITE State=UP\n"
-        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={os.cpu_count()} "
+        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={len(self.cpus)} "
                         f"State=UNKNOWN\n" for host in hosts.names)
         # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
         # the hosts' would collide if it were one folder.
@@ -82,6 +84,7 @@ SelectTypeParameters=CR_Core
 MpiDefault=none
 ReturnToService=2
 JobRequeue=1
+SlurmctldDebug=debug2
 {config}{nodes}{partitions}"""
         self.config = os.path.join(self.folder, "slurm.conf")
         with open(self.config, "w", encoding="utf-8") as file:
@@ -107,7 +110,9 @@ JobRequeue=1
             wait_until("munged to listen", lambda: os.path.exists(self.munge_socket), 30)
             self._daemon(HEAD, ["slurmctld", "-D", "-i"])
             for host in self.hosts.names:
-                self._daemon(host, ["slurmd", "-D", "-N", host])
+                # Its jobs inherit its processors: no rank counts with more threads.
+                self._daemon(host, ["taskset", "--cpu-list", ",".join(map(str, self.cpus)),
+                                    "slurmd", "-D", "-N", host])
             self.wait_until_idle()
         except BaseException:
             self.stop()
@@ -123,6 +128,27 @@ JobRequeue=1
         """Waits until every node is idle: up, and free of the jobs that ended."""
         wait_until("every node to be idle", lambda: self.run(
             ["sinfo", "-h", "-o", "%t"]).stdout.split() == ["idle"], timeout)
+
+    def time_checks(self):
+        """The times (time.time()'s) at which slurmctld looked at its jobs' time limits so far,
+        as its log shows them. It looks every 30 s, and only then sends the warning signal
+        (sbatch --signal) and ends a job whose time is up."""
+        with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8") as file:
+            stamps = re.findall(r"^\[([-0-9T:.]+)\] debug2: Testing job time limits", file.read(),
+                                re.M)
+        return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
+                for stamp in stamps]
+
+    def srun(self, ranks, argv, options=()):
+        """The srun command line that starts `ranks` ranks of argv (PMIx) over every host, one
+        host after another (rank r on host r mod count); run it with env=self.mpi_env(), from
+        the head or a host. options go before argv."""
+        return ["srun", "--mpi=pmix", f"--nodes={len(self.hosts.names)}", f"--ntasks={ranks}",
+                "--distribution=cyclic", *options, *argv]
+
+    def mpi_env(self):
+        """self.env with Open MPI's settings for the hosts' links, for the ranks srun starts."""
+        return self.hosts.mpi_env(self.env)
 
     def run(self, command, host=HEAD, timeout=60, env=None):
         """Runs a command (a Slurm client's, or srun) in a host, by default the head; returns
