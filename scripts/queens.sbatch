@@ -31,8 +31,9 @@ warned=0
 trap 'warned=1; scancel --signal=TERM "$SLURM_JOB_ID"' USR1
 # A cancel: the ranks have their SIGTERM from Slurm too, and this script waits for them to end.
 trap : TERM
-# The launcher runs in the background, so that this shell can take a signal while it waits.
-srun --mpi=pmix queens-cluster "$N" --checkpoint "$CHECKPOINT" "$@" &
+# The launcher runs in the background, so that this shell can take a signal while it waits; a
+# rank that crashes ends the others at once (--kill-on-bad-exit), rather than by their silence.
+srun --mpi=pmix --kill-on-bad-exit=1 queens-cluster "$N" --checkpoint "$CHECKPOINT" "$@" &
 launcher=$!
 wait "$launcher"
 status=$?

@@ -19,11 +19,6 @@ from slurm_cluster import SlurmCluster
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # From a board with fewer parts than ranks to one of some seconds of counting.
 SIZES = ["4", "13", "30"]
-# Under srun, Open MPI 4.1's TCP transport now and then crashes a rank inside MPI_Init (a call
-# through a null pointer, as a peer connects before the rank has set up its peers; about one
-# start in a hundred here, more on a loaded machine, never seen under mpirun). Such a start is
-# tried once more; srun ends the step at once when a rank crashes.
-STARTUP_CRASH = b"Failing at address: (nil)"
 
 
 class Answers(unittest.TestCase):
@@ -64,12 +59,7 @@ class Answers(unittest.TestCase):
             for n in SIZES:
                 with self.subTest(ranks=ranks, n=n):
                     command = self.slurm.srun(ranks, [CLUSTER, n], ["--kill-on-bad-exit=1"])
-                    result = self.srun(command)
-                    if result.returncode != 0 and STARTUP_CRASH in result.stderr:
-                        print(f"Open MPI crashed a rank as it started; once more:\n"
-                              f"{result.stderr.decode(errors='replace')}", flush=True)
-                        result = self.srun(command)
-                    self.check(result, n)
+                    self.check(self.srun(command), n)
 
     def srun(self, command):
         self.slurm.wait_until_idle()  # else srun says it waits for processors
