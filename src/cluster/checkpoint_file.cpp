@@ -53,6 +53,7 @@ CheckpointFile::CheckpointFile(CheckpointFile&& other) noexcept
 CheckpointFile::~CheckpointFile() {
   if (folder_descriptor_ < 0) return;
   disarm_stop_checkpoint();
+  if (lock_ && stop_checkpoint_result() == StopCheckpoint::kWritten) lock_->release_only();
   lock_.reset();
   ::close(folder_descriptor_);
 }
@@ -140,7 +141,7 @@ std::string CheckpointFile::beside(const char* what) const {
 }
 
 void CheckpointFile::arm_for_stop() const {
-  arm_stop_checkpoint(folder_descriptor_, beside("stopping"), place_.name);
+  arm_stop_checkpoint(folder_descriptor_, beside("stopping"), place_.name, beside("lock"));
 }
 
 std::optional<CheckpointFile::Problem> CheckpointFile::write(const std::string& text) const {

@@ -69,3 +69,8 @@ CheckpointLock::~CheckpointLock() {
   ::unlinkat(folder_descriptor_, name_.c_str(), 0);
   ::close(descriptor_);
 }
+
+void CheckpointLock::release_only() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}

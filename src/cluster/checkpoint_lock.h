@@ -27,6 +27,10 @@ class CheckpointLock {
   CheckpointLock(const CheckpointLock&) = delete;
   ~CheckpointLock();  // removes the lock file, then lets the lock go
 
+  // Lets the lock go without removing its name, which another has removed already (and which
+  // may be a newer job's lock file by now).
+  void release_only();
+
  private:
   CheckpointLock(int folder_descriptor, std::string name, int descriptor);
 

@@ -29,6 +29,7 @@ std::array<Text, 2> texts;
 std::atomic<int> current{-1};
 std::array<char, kNameRoom> temporary_name{};
 std::array<char, kNameRoom> checkpoint_name{};
+std::array<char, kNameRoom> lock_name_{};
 std::atomic<int> folder{-1};
 std::atomic<int> result{static_cast<int>(StopCheckpoint::kNotWritten)};
 std::atomic<bool> started{false};
@@ -60,10 +61,13 @@ void pause_briefly() {
 }  // namespace
 
 void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
-                         const std::string& name) {
-  if (temporary.size() >= kNameRoom || name.size() >= kNameRoom) return;
+                         const std::string& name, const std::string& lock_name) {
+  for (const std::string* text : {&temporary, &name, &lock_name}) {
+    if (text->size() >= kNameRoom) return;
+  }
   std::memcpy(temporary_name.data(), temporary.c_str(), temporary.size() + 1);
   std::memcpy(checkpoint_name.data(), name.c_str(), name.size() + 1);
+  std::memcpy(lock_name_.data(), lock_name.c_str(), lock_name.size() + 1);
   // Each arming is a checkpoint of its own, with nothing offered or written yet.
   current.store(-1);
   result.store(static_cast<int>(StopCheckpoint::kNotWritten));
@@ -110,6 +114,7 @@ void write_stop_checkpoint() {
     if (!written) ::unlinkat(at, temporary_name.data(), 0);
     written = written && ::fsync(at) == 0;
   }
+  if (written) ::unlinkat(at, lock_name_.data(), 0);
   // A handler that wrote nothing leaves the other writers free to write what it could not.
   if (!written) handler_writing.store(false);
   result.store(static_cast<int>(written ? StopCheckpoint::kWritten : StopCheckpoint::kFailed));

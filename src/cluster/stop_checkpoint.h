@@ -13,10 +13,12 @@
 // last beyond a crash of the machine.
 
 // Where the handler writes: a name made afresh in the checkpoint's folder, renamed over the
-// checkpoint's name there. The folder stays open until disarmed. Armed anew, it has nothing
-// offered and has written nothing.
+// checkpoint's name there. Once it has written, the job writes the checkpoint no more, so the
+// handler also removes the lock's name (the process may be killed before it ends by itself),
+// letting the next job in at once. The folder stays open until disarmed. Armed anew, it has
+// nothing offered and has written nothing.
 void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
-                         const std::string& name);
+                         const std::string& name, const std::string& lock_name);
 
 // From then on the handler writes nothing; waits for a handler already writing to finish.
 void disarm_stop_checkpoint();
@@ -27,7 +29,8 @@ void offer_stop_checkpoint(std::string_view text);
 // Called from the signal handler; safe there. Writes the text offered last, once.
 void write_stop_checkpoint();
 
-// What the handler did: nothing yet (or nothing armed), the file written, or a failure.
+// What the handler did: nothing yet (or nothing armed), the file written (and the lock's name
+// removed), or a failure.
 enum class StopCheckpoint { kNotWritten, kWritten, kFailed };
 StopCheckpoint stop_checkpoint_result();
 

@@ -154,7 +154,8 @@ TEST_F(CheckpointFileTest, ALateWriteNeverReplacesTheTextAStopSignalWrote) {
   ASSERT_EQ(stop_checkpoint_result(), StopCheckpoint::kWritten);
   EXPECT_FALSE(file.write("late\n"));
   EXPECT_EQ(contents(path("q.txt")), "newest\n");
-  EXPECT_EQ(entries(), (std::vector<std::string>{".q.txt.lock", "q.txt"}));
+  // The job writes no more: its lock's name goes with the handler's write, the next job may come.
+  EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
 }
 
 TEST_F(CheckpointFileTest, PlacesThatCannotHoldACheckpointAreSaidAtOnce) {
