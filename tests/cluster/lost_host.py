@@ -22,6 +22,10 @@ CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # parts of its own, without which the job cannot finish.
 N = "34"
 LIMIT = 2  # the silence limit of the jobs, in seconds
+# Traffic lost for a while comes through late, as TCP resends it with growing waits: a loss of D
+# seconds can hold a message back for some 2 D more. So the job whose traffic is lost for less
+# than its silence limit has a limit well above that, and loses 1 s of it.
+SHORT_DROP, SHORT_DROP_LIMIT = 1, 8
 # mpirun waits for the daemon of a host cut off until TCP gives up on their connection: the
 # hosts give up after 3 retransmissions (some 3 s) rather than Linux's 15 (some 15 minutes),
 # and Open MPI probes its idle connections after 2 s.
@@ -57,10 +61,10 @@ class LostHost(unittest.TestCase):
         finally:
             cls.hosts.teardown()
 
-    def start(self, launcher, path):
+    def start(self, launcher, path, limit):
         """A job of three ranks, one a host, rank 0 on the first."""
         arguments = [CLUSTER, N, "--checkpoint", path, "--checkpoint-every", "0.1",
-                     "--silence-limit", str(LIMIT)]
+                     "--silence-limit", str(limit)]
         if launcher == "mpirun":
             return self.hosts.popen(self.hosts.names[0],
                                     self.hosts.mpirun(3, arguments, MPIRUN_OPTIONS))
@@ -81,7 +85,7 @@ class LostHost(unittest.TestCase):
 
     def lose(self, launcher, host, fault):
         path = os.path.join(self.hosts.folder, f"{launcher}-{host}-{fault}.checkpoint")
-        job = self.start(launcher, path)
+        job = self.start(launcher, path, SHORT_DROP_LIMIT if fault == "short drop" else LIMIT)
         try:
             out, err, took = self.fault(job, path, host, fault)
         finally:
@@ -127,7 +131,7 @@ class LostHost(unittest.TestCase):
             began = time.time()
         else:
             self.hosts.drop(host)
-            time.sleep(LIMIT / 2 if fault == "short drop" else 2 * LIMIT)
+            time.sleep(SHORT_DROP if fault == "short drop" else 2 * LIMIT)
             self.hosts.undrop(host)
         out, err = job.communicate(timeout=BOUND["srun"] + BOUND["mpirun"] + SLACK)
         return out, err, time.time() - began
