@@ -4,11 +4,14 @@
 # - mpirun --bind-to none -n 1: one rank counting with every core;
 # - mpirun -n 2: two ranks, one core each;
 # - a search stopped by SIGTERM 5 s in, and the time its resumed run takes, against a whole run.
+# Each run of queens-cluster keeps a checkpoint, written every second, as a long job would.
 # Start it on an otherwise idle machine. Usage: bench/cluster_speed.sh [build folder] [N] [reps]
+# (MPIRUN names Open MPI's launcher: mpirun.openmpi unless set.)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 n=${2:-36}
 repetitions=${3:-3}
+mpirun=${MPIRUN:-mpirun.openmpi}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,22 +24,29 @@ seconds() {  # the wall time of a command, its output thrown away
   echo "$end - $start" | bc
 }
 
+cluster() {  # the wall time of a whole search of queens-cluster, with a checkpoint of its own
+  rm -f "$work/q"
+  seconds "$mpirun" "$@" "$build/queens-cluster" "$n" --checkpoint "$work/q" --checkpoint-every 1
+}
+
 resumed() {  # stopped 5 s in, then the time of the resumed run
   rm -f "$work/q"
-  mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q" >/dev/null &
+  "$mpirun" --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q" \
+    --checkpoint-every 1 >/dev/null &
   local job=$!
   sleep 5
-  kill -TERM "$job"
+  kill -TERM "$job" 2>/dev/null || true  # a short search may have ended
   wait "$job" || true
-  seconds mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q"
+  seconds "$mpirun" --bind-to none -n 1 "$build/queens-cluster" "$n" --checkpoint "$work/q" \
+    --checkpoint-every 1
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for _ in $(seq "$repetitions"); do
   seconds "$build/queens" "$n" >>"$work/queens"
-  seconds mpirun --bind-to none -n 1 "$build/queens-cluster" "$n" >>"$work/one"
-  seconds mpirun -n 2 "$build/queens-cluster" "$n" >>"$work/two"
+  cluster --bind-to none -n 1 >>"$work/one"
+  cluster -n 2 >>"$work/two"
   resumed >>"$work/resumed"
 done
 queens=$(median <"$work/queens")
