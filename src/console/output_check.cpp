@@ -9,7 +9,8 @@ bool flushed(std::ostream& out) {
 }
 
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
+  const bool failure_said = status == kStatusFailure && !out.fail();
   if (flushed(out)) return status;
-  err << kOutputFailure << std::flush;
+  if (!failure_said) err << kOutputFailure << std::flush;
   return kStatusFailure;
 }
