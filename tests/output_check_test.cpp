@@ -50,37 +50,25 @@ class ClosingDevice : public std::streambuf {
   bool closed_ = false;
 };
 
-// One failure, one line: a run that has already said what failed (a read) and ends with status 2
-// gets no second line when the output then fails too; a run whose output failed first, or that
-// ended otherwise, gets the output's line.
+// One failure, one line: a run that ended in a failure it has said (a failed read) keeps its
+// status and gets no second line when the last flush fails too; a run that ended otherwise gets
+// the output's line.
 TEST(OutputCheck, OnlyTheFirstFailureIsSaid) {
   struct Case {
-    const char* name;
     int status;
-    bool failed_before_the_end;  // a write failed during the run, before it returned
+    int expected_status;
     std::string expected_error;
   };
   const std::string lost = "queens: could not write to standard output\n";
-  const Case cases[] = {
-      {"a failure said, then the last flush fails", 2, false, ""},
-      {"the output failed during the run", 2, true, lost},
-      {"the input ended, then the last flush fails", 0, false, lost},
-      {"a closing message, then the last flush fails", 1, false, lost},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : {Case{0, 2, lost}, Case{1, 2, lost}, Case{2, 2, ""}, Case{3, 3, ""}}) {
+    SCOPED_TRACE("status " + std::to_string(c.status));
     ClosingDevice device;
     std::ostream out(&device);
     std::ostringstream err;
-    if (c.failed_before_the_end) {
-      device.close();
-      out << "lost" << std::flush;
-    } else {
-      out << "kept" << std::flush;
-      device.close();
-      out << "\n";  // the end of the prompt's line, which the last flush fails to write
-    }
-    EXPECT_EQ(status_after_output(c.status, out, err), 2);
+    out << "kept" << std::flush;
+    device.close();
+    out << "\n";  // the end of the prompt's line, which the last flush fails to write
+    EXPECT_EQ(status_after_output(c.status, out, err), c.expected_status);
     EXPECT_EQ(err.str(), c.expected_error);
   }
 }

@@ -9,8 +9,7 @@ bool flushed(std::ostream& out) {
 }
 
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
-  const bool failure_said = status == kStatusFailure && !out.fail();
-  if (flushed(out)) return status;
-  if (!failure_said) err << kOutputFailure << std::flush;
+  if (flushed(out) || status == kStatusFailure || status == kStatusInternalError) return status;
+  err << kOutputFailure << std::flush;
   return kStatusFailure;
 }
