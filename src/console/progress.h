@@ -15,8 +15,9 @@
 // rewritten in place at most four times a second, leaves the last column of the terminal it is
 // drawn on free, so that it never wraps, and is erased without a trace.
 // Each draw leaves the cursor at the start of the line's row. A terminal that narrows and wraps
-// the line anew keeps the cursor on the line's first row, so what is cleared from there down
-// takes every piece; and a control character the terminal echoes (^C) lands on the line itself.
+// the line anew keeps the cursor on the line's first row (or on the screen's first row, when the
+// line's start has moved above the screen), so what is cleared from there down takes every piece
+// on the screen; and a control character the terminal echoes (^C) lands on the line itself.
 // A write that does not reach the terminal whole leaves the line's state uncertain: the next
 // write starts again from the start of the row and clears all that may be left.
 // The clock is passed in, so the timing can be tested without waiting.
