@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "printable.h"
 #include "search_result.h"
 #include "unit_generator.h"
 
@@ -74,11 +75,25 @@ std::optional<std::vector<Column>> parse_columns(std::string_view text, std::int
   return columns;
 }
 
+// Decimal digits as to_decimal writes them, whatever their value.
+bool plain_number(std::string_view text) {
+  return !text.empty() && (text.size() == 1 || text.front() != '0') &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A value from the file as a message shows it: on one line, and never much of it.
+std::string shown(std::string_view value) {
+  constexpr std::size_t kMost = 32;
+  return printable(value.substr(0, kMost)) + (value.size() > kMost ? "..." : "");
+}
+
 CheckpointProblem malformed(std::string_view what) {
   return {"is not a complete checkpoint: " + std::string(what)};
 }
 
 }  // namespace
+
+WideCount most_visits(std::int32_t n) { return ~WideCount{0} / static_cast<WideCount>(n + 1); }
 
 std::string checkpoint_text(const Checkpoint& checkpoint) {
   std::string text = std::string(kFormat) + std::string(kVersion) + "\n";
@@ -103,10 +118,8 @@ std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view tex
   if (first_end == std::string_view::npos) return CheckpointProblem{"is cut short"};
   const std::string_view version = text.substr(kFormat.size(), first_end - kFormat.size());
   if (version != kVersion) {
-    std::string shown;
-    for (const char c : version.substr(0, 16)) shown += (c >= '0' && c <= '9') ? c : '?';
-    return CheckpointProblem{"is in format version " + shown + ", and this program reads version " +
-                             std::string(kVersion)};
+    return CheckpointProblem{"is in format version \"" + shown(version) +
+                             "\", and this program reads version " + std::string(kVersion)};
   }
 
   // The checksum line is the last one, and nothing follows it. No other line starts with its
@@ -126,15 +139,22 @@ std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view tex
   Lines lines(body.substr(first_end + 1));
   Checkpoint checkpoint;
   const std::optional<std::string_view> n_text = lines.value("n");
-  const std::optional<WideCount> file_n = n_text ? from_decimal(*n_text) : std::nullopt;
-  if (!file_n || *file_n > 1000) return malformed("no board size");
-  if (*file_n != static_cast<WideCount>(n)) {
-    return CheckpointProblem{"is for N = " + to_decimal(*file_n) + ", not " + std::to_string(n)};
+  if (!n_text) return malformed("no board size");
+  if (!plain_number(*n_text)) return malformed("its board size is not a plain decimal number");
+  if (*n_text != std::to_string(n)) {
+    return CheckpointProblem{"is for N = " + shown(*n_text) + ", not " + std::to_string(n)};
   }
   checkpoint.n = n;
   const std::optional<std::string_view> visits_text = lines.value("visits");
-  const std::optional<WideCount> visits = visits_text ? from_decimal(*visits_text) : std::nullopt;
-  if (!visits) return malformed("no count of row visits");
+  if (!visits_text) return malformed("no count of row visits");
+  if (!plain_number(*visits_text)) {
+    return malformed("its count of row visits is not a plain decimal number");
+  }
+  // More would make the moves, and every sum the search adds to the visits, wrap.
+  const std::optional<WideCount> visits = from_decimal(*visits_text);
+  if (!visits || *visits > most_visits(n)) {
+    return malformed("its row visits, times N + 1, pass 128 bits: too many to count moves for");
+  }
   checkpoint.visits = *visits;
 
   if (const std::optional<std::string_view> position = lines.value("position")) {

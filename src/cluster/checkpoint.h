@@ -40,12 +40,19 @@ struct Checkpoint {
 // "position".
 std::string checkpoint_text(const Checkpoint& checkpoint);
 
+// The most row visits a search for n can be said to have made: a visit costs at most n + 1
+// moves, and the moves must fit in a WideCount.
+WideCount most_visits(std::int32_t n);
+
 // What is wrong with a text that is not a complete checkpoint of a search for n, in words that
 // follow the file's name: "is empty", "is for N = 35, not 36", ...
 struct CheckpointProblem {
   std::string what;
 };
 
-// Reads a checkpoint of a search for n, accepting only what checkpoint_text writes for a
-// position the search can reach or a true answer.
+// Reads a checkpoint of a search for n, accepting only what checkpoint_text writes, with a
+// checksum that matches, row visits within most_visits(n), and either a position the search can
+// stop at or a solution whose moves follow from the visits. Whether the position lies before
+// the first solution, the visits are those of the tree before it, or the solution is the first,
+// only the search itself could tell: an edited file with its checksum made anew passes.
 std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view text, std::int32_t n);

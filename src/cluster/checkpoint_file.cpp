@@ -1,7 +1,6 @@
 #include "checkpoint_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,15 @@
 #include "cluster_texts.h"
 #include "printable.h"
 #include "stop_checkpoint.h"
+#include "stop_signals.h"
 
 namespace {
 
 // Far more than any checkpoint holds: a longer file is something else.
 constexpr std::size_t kLargestCheckpoint = 64 * 1024;
+
+// Made afresh: never an old file, and never through a link planted in its place.
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 std::string line(const std::string& what) { return std::string(kProgramPrefix) + what; }
 
@@ -35,66 +38,72 @@ bool write_all(int descriptor, const std::string& text) {
 
 }  // namespace
 
-CheckpointFile::CheckpointFile(std::string path, std::string folder, std::string name,
-                               int folder_descriptor)
-    : path_(std::move(path)),
-      folder_(std::move(folder)),
-      name_(std::move(name)),
-      folder_descriptor_(folder_descriptor) {}
+CheckpointFile::CheckpointFile(std::string path, CheckpointPlace place, int folder_descriptor)
+    : path_(std::move(path)), place_(std::move(place)), folder_descriptor_(folder_descriptor) {}
 
 CheckpointFile::CheckpointFile(CheckpointFile&& other) noexcept
     : path_(std::move(other.path_)),
-      folder_(std::move(other.folder_)),
-      name_(std::move(other.name_)),
-      folder_descriptor_(other.folder_descriptor_) {
+      place_(std::move(other.place_)),
+      folder_descriptor_(other.folder_descriptor_),
+      lock_(std::move(other.lock_)) {
   other.folder_descriptor_ = -1;
+  other.lock_.reset();
 }
 
 CheckpointFile::~CheckpointFile() {
-  if (folder_descriptor_ >= 0) ::close(folder_descriptor_);
+  if (folder_descriptor_ < 0) return;
+  disarm_stop_checkpoint();
+  lock_.reset();
+  ::close(folder_descriptor_);
 }
 
 std::variant<CheckpointFile, CheckpointFile::Problem> CheckpointFile::open(
     const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") {
-    return Problem{line("checkpoint " + printable(path) + " is a folder, not a file")};
-  }
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::variant<CheckpointPlace, PlaceProblem> found = checkpoint_place(path);
+  if (const auto* problem = std::get_if<PlaceProblem>(&found)) return Problem{problem->what};
+  CheckpointPlace& place = std::get<CheckpointPlace>(found);
+  const int descriptor = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
-    return Problem{line("can't keep a checkpoint in " + printable(folder) + ": " + reason(errno))};
-  }
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    if (error == EWOULDBLOCK) {
-      return Problem{line("another job is running with a checkpoint in " + printable(folder) +
-                          "; one job at a time may keep its checkpoints there")};
-    }
-    return Problem{line("can't lock " + printable(folder) + ": " + reason(error))};
-  }
-  CheckpointFile file(path, std::move(folder), std::move(name), descriptor);
-  // What a job killed while writing left behind.
-  ::unlink(file.beside("stopping").c_str());
-  // Said now rather than at the first checkpoint, hours later: a new file can be made there.
-  const std::string probe = file.beside("writing");
-  const int probe_descriptor =
-      ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (probe_descriptor < 0) {
     return Problem{
-        line("can't keep a checkpoint in " + printable(file.folder_) + ": " + reason(errno))};
+        line("can't keep a checkpoint in " + printable(place.folder) + ": " + reason(errno))};
   }
-  ::close(probe_descriptor);
-  ::unlink(probe.c_str());
-  return file;
+  return CheckpointFile(path, std::move(place), descriptor);
+}
+
+std::optional<CheckpointFile::Problem> CheckpointFile::claim() {
+  const std::string named = "checkpoint " + printable(path_);
+  std::variant<CheckpointLock, CheckpointLock::Problem> taken =
+      CheckpointLock::take(folder_descriptor_, beside("lock"));
+  if (const auto* problem = std::get_if<CheckpointLock::Problem>(&taken)) {
+    if (problem->failure == CheckpointLock::Failure::kHeld) {
+      return Problem{line("another job is running with " + named +
+                          "; one job at a time may use a checkpoint")};
+    }
+    return Problem{line("can't lock " + named + ": " + reason(problem->error))};
+  }
+  lock_.emplace(std::move(std::get<CheckpointLock>(taken)));
+  // What a job killed while writing left behind.
+  for (const char* left : {"writing", "stopping"}) {
+    ::unlinkat(folder_descriptor_, beside(left).c_str(), 0);
+  }
+  const std::string probe = beside("writing");
+  const int descriptor = ::openat(folder_descriptor_, probe.c_str(), kNewFile, 0600);
+  if (descriptor < 0) {
+    const int error = errno;
+    lock_.reset();
+    return Problem{
+        line("can't keep a checkpoint in " + printable(place_.folder) + ": " + reason(error))};
+  }
+  ::close(descriptor);
+  ::unlinkat(folder_descriptor_, probe.c_str(), 0);
+  return std::nullopt;
 }
 
 std::variant<std::optional<std::string>, CheckpointFile::Problem> CheckpointFile::read() const {
   const std::string named = "checkpoint " + printable(path_);
   // Not blocking: a pipe or a device in the file's place must not hold the start up.
-  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor =
+      ::openat(folder_descriptor_, place_.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     if (errno == ENOENT) return std::optional<std::string>{};
     return Problem{line("can't read " + named + ": " + reason(errno))};
@@ -126,42 +135,50 @@ std::variant<std::optional<std::string>, CheckpointFile::Problem> CheckpointFile
   return std::optional<std::string>(std::move(text));
 }
 
-std::string CheckpointFile::beside(const char* writer) const {
-  return folder_ + "." + name_ + "." + writer;
+std::string CheckpointFile::beside(const char* what) const {
+  return "." + place_.name + "." + what;
 }
 
 void CheckpointFile::arm_for_stop() const {
-  arm_stop_checkpoint(folder_descriptor_, beside("stopping"), path_);
+  arm_stop_checkpoint(folder_descriptor_, beside("stopping"), place_.name);
 }
 
 std::optional<CheckpointFile::Problem> CheckpointFile::write(const std::string& text) const {
+  const std::string named = "checkpoint " + printable(path_);
   const std::string temporary = beside("writing");
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const auto failed = [&](const char* step) {
-    const int error = errno;
-    if (descriptor >= 0) ::close(descriptor);
-    ::unlink(temporary.c_str());
-    return Problem{line("could not " + std::string(step) + " checkpoint " + printable(path_) +
-                        ": " + reason(error))};
+  const int descriptor = ::openat(folder_descriptor_, temporary.c_str(), kNewFile, 0600);
+  if (descriptor < 0) return Problem{line("could not write " + named + ": " + reason(errno))};
+  const auto failed = [&](const char* step, int error) {
+    ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
+    return Problem{line("could not " + std::string(step) + " " + named + ": " + reason(error))};
   };
-  if (descriptor < 0)
-    return Problem{line("could not write checkpoint " + printable(path_) + ": " + reason(errno))};
-  if (!write_all(descriptor, text)) return failed("write");
-  if (::fsync(descriptor) != 0) return failed("sync");
-  if (::close(descriptor) != 0) {
+  if (!write_all(descriptor, text)) {
     const int error = errno;
-    ::unlink(temporary.c_str());
-    return Problem{line("could not write checkpoint " + printable(path_) + ": " + reason(error))};
+    ::close(descriptor);
+    return failed("write", error);
   }
-  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+  if (::fsync(descriptor) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
-    return Problem{line("could not replace checkpoint " + printable(path_) + ": " + reason(error))};
+    ::close(descriptor);
+    return failed("sync", error);
+  }
+  if (::close(descriptor) != 0) return failed("write", errno);
+  {
+    const StopSignalsHeld held;
+    const CheckpointRename rename;
+    if (!rename.allowed()) {
+      // A stop signal's handler has written a newer text in its place.
+      ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
+      return std::nullopt;
+    }
+    if (::renameat(folder_descriptor_, temporary.c_str(), folder_descriptor_,
+                   place_.name.c_str()) != 0) {
+      return failed("replace", errno);
+    }
   }
   // The rename itself is on disk only once the folder is.
   if (::fsync(folder_descriptor_) != 0) {
-    return Problem{
-        line("could not sync the folder of checkpoint " + printable(path_) + ": " + reason(errno))};
+    return Problem{line("could not sync the folder of " + named + ": " + reason(errno))};
   }
   return std::nullopt;
 }

@@ -4,45 +4,56 @@
 #include <string>
 #include <variant>
 
-// The checkpoint's place on disk. Opening it locks the folder it is in, so that a second job
-// started on the same checkpoint refuses instead of writing over the first one's; the lock goes
-// with the process, however it ends, and leaves nothing behind. Each write replaces the file
-// whole: the text goes to a new file beside it (".NAME.writing"), which is synced and then
-// renamed over the old one, and the folder is synced, so the file on disk is always the last
-// complete checkpoint. A job killed while it writes leaves that file behind; the next job on
-// the folder, holding the lock, removes it.
+#include "checkpoint_lock.h"
+#include "checkpoint_place.h"
+
+// The checkpoint's place on disk, followed through links once (checkpoint_place.h). A job that
+// counts claims it first: it takes the checkpoint's lock (checkpoint_lock.h), so that a second
+// job started on it refuses instead of writing over the first one's, and removes what a job
+// killed while writing left beside it. Each write replaces the file whole: the text goes to a
+// new file beside it (".NAME.writing"), which is synced and then renamed over the old one, and
+// the folder is synced, so the file on disk is always the last complete checkpoint. Every file
+// beside the checkpoint is made afresh and never through a link, so that nobody who may write
+// in a shared folder can turn a write of the job's into one of another file.
 class CheckpointFile {
  public:
   struct Problem {
     std::string what;  // a whole line for the user, without its line end
   };
 
-  // The folder must exist and take a new file; a problem otherwise.
+  // The folder must exist; the path must not name one.
   static std::variant<CheckpointFile, Problem> open(const std::string& path);
 
   CheckpointFile(CheckpointFile&& other) noexcept;
   CheckpointFile& operator=(CheckpointFile&&) = delete;
-  ~CheckpointFile();
+  ~CheckpointFile();  // lets the lock go and leaves nothing beside the checkpoint
 
-  // The file's text, or nothing when there is no file yet.
+  // The file's text, or nothing when there is no file yet. Needs no claim, so that a finished
+  // checkpoint on storage this job may not write still gives its answer.
   std::variant<std::optional<std::string>, Problem> read() const;
 
-  // Replaces the file with text; a problem when it could not, and then the old file stands.
+  // What a job needs before it counts: the lock, and a folder that takes a new file, said now
+  // rather than at the first checkpoint, hours later.
+  std::optional<Problem> claim();
+
+  // Replaces the file with text, once claimed; a problem when it could not, and then the old
+  // file stands. A text that a stop signal's handler wrote meanwhile (stop_checkpoint.h) is
+  // newer, and is never replaced.
   std::optional<Problem> write(const std::string& text) const;
 
-  // Lets a stop signal's handler write the file from now on (stop_checkpoint.h).
+  // Lets a stop signal's handler write the file from now on, until this is destroyed.
   void arm_for_stop() const;
 
   const std::string& path() const { return path_; }
 
  private:
-  CheckpointFile(std::string path, std::string folder, std::string name, int folder_descriptor);
+  CheckpointFile(std::string path, CheckpointPlace place, int folder_descriptor);
 
-  // The file beside the checkpoint that a write goes to first, by whom: "writing" or "stopping".
-  std::string beside(const char* writer) const;
+  // The name of a file beside the checkpoint: "writing", "stopping" or "lock".
+  std::string beside(const char* what) const;
 
-  std::string path_;
-  std::string folder_;
-  std::string name_;
+  std::string path_;  // as the user gave it, for what is said
+  CheckpointPlace place_;
   int folder_descriptor_ = -1;
+  std::optional<CheckpointLock> lock_;
 };

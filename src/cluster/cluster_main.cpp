@@ -9,12 +9,9 @@
 #include "ranks.h"
 #include "stop_signals.h"
 
-int main(int argc, char** argv) {
-  // Noted from the start: a signal that comes while MPI starts still lets rank 0 write its
-  // checkpoint, and other ranks end by it at their next look.
-  note_stop_signals();
-  const MpiSession session(argc, argv);
-  MpiLink link;
+namespace {
+
+int run(int argc, char** argv, MpiLink& link) {
   const CommandLine command_line = parse_command_line(argc, argv);
   // Every rank reads the same command line, so each ends alike without a word between them.
   if (std::holds_alternative<HelpWanted>(command_line)) {
@@ -30,4 +27,19 @@ int main(int argc, char** argv) {
   }
   const ClusterOptions& options = std::get<ClusterOptions>(command_line);
   return link.rank() == 0 ? coordinate(options, link) : count_parts(options, link);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Noted from the start: a signal that comes while MPI starts still lets rank 0 write its
+  // checkpoint, and other ranks end by it at their next look.
+  note_stop_signals();
+  MpiSession session(argc, argv);
+  int status = 0;
+  {
+    MpiLink link;
+    status = run(argc, argv, link);
+  }
+  return session.finish(status);
 }

@@ -14,35 +14,54 @@ constexpr std::int32_t kSmallestBoard = 4;
 constexpr std::int32_t kLargestBoard = 50;
 constexpr double kLongestInterval = 1e9;  // seconds, some 30 years
 
+// The options that take seconds, and the least each takes: rank 0 looks at its clock every
+// 5 ms, and a silence shorter than a second would take a busy machine's pause for a lost rank.
+struct SecondsOption {
+  std::string_view name;
+  double ClusterOptions::*field;
+  std::int64_t least_hundredths;
+  const char* least;  // as the messages say it
+};
+constexpr SecondsOption kSecondsOptions[] = {
+    {"--checkpoint-every", &ClusterOptions::checkpoint_every, 1, "0.01 seconds"},
+    {"--progress-every", &ClusterOptions::progress_every, 1, "0.01 seconds"},
+    {"--silence-limit", &ClusterOptions::silence_limit, 100, "1 second"},
+};
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::int32_t> board_size(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !all_digits(text)) return std::nullopt;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (text.size() > 2) return std::nullopt;  // beyond every board
   std::int32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  for (const char c : text) value = value * 10 + (c - '0');
   return value;
 }
 
 // Digits, with at most one point among or after them: 600, 0.2, 5., .5.
-std::optional<double> seconds(std::string_view text) {
-  bool digits = false;
-  bool point = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits) return std::nullopt;
-  const double value = std::strtod(std::string(text).c_str(), nullptr);
-  if (!(value > 0)) return std::nullopt;
-  // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
-  return std::min(value, kLongestInterval);
+bool is_seconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  return whole.size() + fraction.size() > 0 && all_digits(whole) && all_digits(fraction);
+}
+
+// Whether seconds (as is_seconds takes them) are at least hundredths / 100, judged on the digits
+// themselves: no rounding to a double lets a smaller value through, however many digits it has.
+bool at_least(std::string_view seconds, std::int64_t hundredths) {
+  const std::size_t point = std::min(seconds.find('.'), seconds.size());
+  std::string_view whole = seconds.substr(0, point);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.size() > 15) return true;  // beyond every least
+  // Whole hundredths, the digits past them dropped: x >= k exactly when floor(x) >= k.
+  const std::string cents =
+      std::string(whole) +
+      (std::string(seconds.substr(std::min(point + 1, seconds.size()))) + "00").substr(0, 2);
+  return std::strtoll(cents.c_str(), nullptr, 10) >= hundredths;
 }
 
 }  // namespace
@@ -56,8 +75,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   std::optional<std::string_view> n_text;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    const bool takes_value = argument == "--checkpoint" || argument == "--checkpoint-every" ||
-                             argument == "--progress-every";
+    const auto seconds_option =
+        std::find_if(std::begin(kSecondsOptions), std::end(kSecondsOptions),
+                     [&](const SecondsOption& option) { return option.name == argument; });
+    const bool takes_value =
+        argument == "--checkpoint" || seconds_option != std::end(kSecondsOptions);
     if (takes_value) {
       if (i + 1 == arguments.size()) return UsageError{std::string(argument) + " needs a value"};
       const std::string_view value = arguments[++i];
@@ -66,13 +88,18 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         options.checkpoint = std::string(value);
         continue;
       }
-      const std::optional<double> parsed = seconds(value);
-      if (!parsed) {
-        return UsageError{std::string(argument) + " takes a positive number of seconds, not \"" +
+      if (!is_seconds(value)) {
+        return UsageError{std::string(argument) +
+                          " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" +
                           printable(value) + "\""};
       }
-      (argument == "--checkpoint-every" ? options.checkpoint_every : options.progress_every) =
-          *parsed;
+      if (!at_least(value, seconds_option->least_hundredths)) {
+        return UsageError{std::string(argument) + " must be at least " + seconds_option->least +
+                          "; \"" + printable(value) + "\" is too small"};
+      }
+      // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
+      options.*seconds_option->field =
+          std::min(std::strtod(std::string(value).c_str(), nullptr), kLongestInterval);
     } else if (argument.starts_with("-") && argument != "-") {
       return UsageError{"unknown option \"" + printable(argument) + "\""};
     } else if (n_text) {

@@ -11,6 +11,7 @@ struct ClusterOptions {
   std::optional<std::string> checkpoint;  // the checkpoint file's path, when one is kept
   double checkpoint_every = 600;          // seconds
   double progress_every = 60;             // seconds
+  double silence_limit = 120;             // seconds a rank may go unheard before it is gone
 };
 
 struct HelpWanted {};
@@ -22,6 +23,8 @@ struct UsageError {
 
 using CommandLine = std::variant<ClusterOptions, HelpWanted, UsageError>;
 
-// N is decimal digits with an optional leading "+", from 4 to 50; SECONDS a positive decimal
-// number, fractions allowed. Options may come before or after N; "--help" anywhere wins.
+// N is decimal digits, with an optional leading "+" and any number of leading zeros, from 4 to
+// 50. SECONDS is decimal digits with at most one point, at least each option's least (0.01 s,
+// and 1 s for --silence-limit); beyond 1e9 it counts as 1e9. Options may come before or after
+// N; "--help" anywhere wins.
 CommandLine parse_command_line(int argc, const char* const* argv);

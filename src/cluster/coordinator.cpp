@@ -2,11 +2,13 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "checkpoint.h"
 #include "checkpoint_file.h"
+#include "checkpoint_writer.h"
 #include "cluster_texts.h"
 #include "heartbeat.h"
 #include "part_worker.h"
@@ -30,6 +32,13 @@ constexpr int kInternalError = 3;
 
 void say(const std::string& line) { std::cerr << line << "\n" << std::flush; }
 
+// Seconds as a user gives them: 120, 2.5.
+std::string seconds_text(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
 // The report on standard output; a failure to write it is a failed run.
 int write_report(const Checkpoint& finished) {
   const Checkpoint::Answer& answer = *finished.answer;
@@ -50,13 +59,19 @@ struct RankState {
 class Coordinator {
  public:
   Coordinator(const ClusterOptions& options, MpiLink& link, std::optional<CheckpointFile> file,
-              const Checkpoint& start)
+              const Checkpoint& start, std::string on_disk)
       : options_(options),
+        heartbeat_(options.silence_limit),
         link_(link),
         file_(std::move(file)),
         ledger_(start, link.size()),
-        ranks_(static_cast<std::size_t>(link.size())),
-        written_(checkpoint_text(start)) {}
+        ranks_(static_cast<std::size_t>(link.size())) {
+    if (!file_) return;
+    writer_.emplace(*file_, std::move(on_disk));
+    // A new checkpoint is written as the search starts, with the rest of the job waiting on
+    // nothing but rank 0's heartbeats; a place that can't take it is said within moments.
+    writer_->offer(checkpoint_text(start));
+  }
 
   int run() {
     if (file_) file_->arm_for_stop();
@@ -64,25 +79,31 @@ class Coordinator {
     PartWorker worker(options_.n, search_settings(threads));
     ranks_[0].threads = threads;
     for (RankState& rank : ranks_) rank.heard = started_;
-    Clock::time_point beat = started_;
     Clock::time_point progress = started_;
     Clock::time_point checkpointed = started_;
     WideCount moves_at_progress = ledger_.moves_so_far();
     std::optional<std::int64_t> called_off;
     for (;;) {
-      if (const int signal = stop_signal(); signal != 0) {
-        // The handler wrote the checkpoint already, unless it could not.
-        if (stop_checkpoint_result() != StopCheckpoint::kWritten) {
-          if (std::optional<std::string> problem = checkpoint()) say(*problem);
-        }
-        link_.stop_others(128 + signal);
-        end_by_signal(signal);
-      }
+      if (const int signal = stop_signal(); signal != 0) stop(signal);
       while (std::optional<Received> message = link_.receive()) take(*message);
+      if (const std::optional<LinkFailure>& failure = link_.failure()) {
+        lose(failure->rank < 0 ? "MPI failed: " + failure->what
+                               : "rank " + std::to_string(failure->rank) + " is out of reach (" +
+                                     failure->what + ")");
+      }
       for (const PartCount& count : worker.take_counts()) add(0, count);
+      // The checkpoint on disk and the one kept for a stop signal stay the last that fit.
+      if (ledger_.overflowed()) {
+        return fail(std::string(kProgramPrefix) +
+                    "the row visits for N = " + std::to_string(options_.n) +
+                    ", times N + 1, passed 128 bits: too many to count moves for");
+      }
       if (changed_) {
         offer_stop_checkpoint(checkpoint_text(ledger_.checkpoint()));
         changed_ = false;
+      }
+      if (std::optional<CheckpointFile::Problem> problem = write_failed()) {
+        return fail(problem->what);
       }
       if (ledger_.first_solution_part() != called_off) {
         called_off = ledger_.first_solution_part();
@@ -94,21 +115,17 @@ class Coordinator {
       if (ledger_.done()) break;
       hand_out(worker);
 
+      beat();
       const Clock::time_point now = Clock::now();
-      if (now - beat >= kHeartbeatEvery) {
-        for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
-        beat = now;
-      }
       for (int rank = 1; rank < link_.size(); ++rank) {
-        if (now - ranks_[static_cast<std::size_t>(rank)].heard <= kSilenceLimit) continue;
-        say(std::string(kProgramPrefix) + "rank " + std::to_string(rank) +
-            " has not been heard from for " + std::to_string(kSilenceLimit.count()) +
-            " s; ending the job");
-        if (std::optional<std::string> problem = checkpoint()) say(*problem);
-        link_.abort_job(kFailure);
+        if (now - ranks_[static_cast<std::size_t>(rank)].heard <= heartbeat_.silence_limit) {
+          continue;
+        }
+        lose("rank " + std::to_string(rank) + " has not been heard from for " +
+             seconds_text(options_.silence_limit) + " s");
       }
-      if (now - checkpointed >= seconds(options_.checkpoint_every)) {
-        if (std::optional<std::string> problem = checkpoint()) return fail(*problem);
+      if (writer_ && now - checkpointed >= seconds(options_.checkpoint_every)) {
+        writer_->offer(checkpoint_text(ledger_.checkpoint()));
         checkpointed = now;
       }
       if (now - progress >= seconds(options_.progress_every)) {
@@ -128,18 +145,25 @@ class Coordinator {
       std::this_thread::sleep_for(kLookEvery);
     }
 
+    if (ledger_.no_solution() && ledger_.resumed()) {
+      return fail(std::string(kProgramPrefix) + "checkpoint " + printable(*options_.checkpoint) +
+                  " cannot be true: the search after its position ends without a solution");
+    }
     if (ledger_.no_solution()) {
       say(std::string(kProgramPrefix) + "internal error: the search for N = " +
           std::to_string(options_.n) + " ended without a solution");
       link_.stop_others(kInternalError);
       return kInternalError;
     }
-    // The answer is written even when its checkpoint could not be: the failure is said after it.
-    const std::optional<std::string> problem = checkpoint();
+    // The answer's checkpoint is on disk before the answer is written, since writing it may end
+    // the process (SIGPIPE); the answer is written even when its checkpoint could not be, and
+    // the failure said after it.
+    if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
+    const std::optional<CheckpointFile::Problem> problem = written();
     link_.stop_others(kDone);
     const int status = write_report(ledger_.checkpoint());
     if (!problem) return status;
-    say(*problem);
+    say(problem->what);
     return kFailure;
   }
 
@@ -158,17 +182,51 @@ class Coordinator {
     return kFailure;
   }
 
-  // Writes where the search stands, when it has moved since the last write; the problem when
-  // the write failed.
-  std::optional<std::string> checkpoint() {
-    if (!file_) return std::nullopt;
-    std::string text = checkpoint_text(ledger_.checkpoint());
-    if (text == written_) return std::nullopt;
-    if (std::optional<CheckpointFile::Problem> problem = file_->write(text)) return problem->what;
-    written_ = std::move(text);
-    return std::nullopt;
+  // A checkpoint write that failed since the last look, without waiting.
+  std::optional<CheckpointFile::Problem> write_failed() {
+    return writer_ ? writer_->take_problem() : std::nullopt;
   }
 
+  // Waits for every checkpoint offered to be written, slow storage as it may be, while the ranks
+  // keep hearing from rank 0; the problem of one that failed.
+  std::optional<CheckpointFile::Problem> written() {
+    if (!writer_) return std::nullopt;
+    while (!writer_->idle()) {
+      while (std::optional<Received> message = link_.receive()) take(*message);
+      beat();
+      std::this_thread::sleep_for(kLookEvery);
+    }
+    return writer_->take_problem();
+  }
+
+  // A heartbeat to every rank, when one is due.
+  void beat() {
+    const Clock::time_point now = Clock::now();
+    if (now - beaten_ < heartbeat_.every) return;
+    for (int rank = 1; rank < link_.size(); ++rank) link_.send(rank, Tag::kHeartbeat, {});
+    beaten_ = now;
+  }
+
+  // A rank is gone: the job ends with where the search stands on disk.
+  [[noreturn]] void lose(const std::string& why) {
+    say(std::string(kProgramPrefix) + why + "; ending the job");
+    if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
+    if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
+    link_.abort_job(kFailure);
+  }
+
+  // A stop signal: its handler wrote the checkpoint already, unless it could not.
+  [[noreturn]] void stop(int signal) {
+    if (writer_ && stop_checkpoint_result() != StopCheckpoint::kWritten) {
+      writer_->offer(checkpoint_text(ledger_.checkpoint()));
+    }
+    if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
+    link_.stop_others(128 + signal);
+    // Nothing is left beside the checkpoint.
+    writer_.reset();
+    file_.reset();
+    end_by_signal(signal);
+  }
   void take(const Received& message) {
     if (message.from <= 0 || message.from >= link_.size()) return;
     RankState& rank = ranks_[static_cast<std::size_t>(message.from)];
@@ -213,13 +271,15 @@ class Coordinator {
   }
 
   const ClusterOptions& options_;
+  const Heartbeat heartbeat_;
   MpiLink& link_;
   std::optional<CheckpointFile> file_;
+  std::optional<CheckpointWriter> writer_;  // with file_, and destroyed before it
   PartLedger ledger_;
   std::vector<RankState> ranks_;
-  std::string written_;  // the checkpoint text last written, or read at the start
   bool changed_ = true;  // counts added since the text for a stop signal was made
   const Clock::time_point started_ = Clock::now();
+  Clock::time_point beaten_ = started_;  // the last heartbeat sent
 };
 
 }  // namespace
@@ -229,46 +289,35 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     say(std::string(kProgramPrefix) + "ignoring QUEENS_MAX_ISA=" + printable(unknown) +
         " (expected " + vector_cap_names() + ")");
   }
+  const auto refuse = [&link](const std::string& problem) {
+    say(problem);
+    link.stop_others(kFailure);
+    return kFailure;
+  };
   Checkpoint start{options.n, 0, {}, std::nullopt};
-  std::optional<CheckpointFile> file;
-  bool fresh = true;
-  if (options.checkpoint) {
-    std::variant<CheckpointFile, CheckpointFile::Problem> opened =
-        CheckpointFile::open(*options.checkpoint);
-    if (auto* problem = std::get_if<CheckpointFile::Problem>(&opened)) {
-      say(problem->what);
-      link.stop_others(kFailure);
-      return kFailure;
+  if (!options.checkpoint) return Coordinator(options, link, std::nullopt, start, "").run();
+
+  std::variant<CheckpointFile, CheckpointFile::Problem> opened =
+      CheckpointFile::open(*options.checkpoint);
+  if (auto* problem = std::get_if<CheckpointFile::Problem>(&opened)) return refuse(problem->what);
+  CheckpointFile& file = std::get<CheckpointFile>(opened);
+  std::variant<std::optional<std::string>, CheckpointFile::Problem> text = file.read();
+  if (auto* problem = std::get_if<CheckpointFile::Problem>(&text)) return refuse(problem->what);
+  const std::optional<std::string>& contents = std::get<0>(text);
+  if (contents) {
+    std::variant<Checkpoint, CheckpointProblem> read = read_checkpoint(*contents, options.n);
+    if (auto* problem = std::get_if<CheckpointProblem>(&read)) {
+      return refuse(std::string(kProgramPrefix) + "checkpoint " + printable(*options.checkpoint) +
+                    " " + problem->what);
     }
-    file.emplace(std::move(std::get<CheckpointFile>(opened)));
-    std::variant<std::optional<std::string>, CheckpointFile::Problem> text = file->read();
-    if (auto* problem = std::get_if<CheckpointFile::Problem>(&text)) {
-      say(problem->what);
-      link.stop_others(kFailure);
-      return kFailure;
-    }
-    if (const std::optional<std::string>& contents = std::get<0>(text)) {
-      fresh = false;
-      std::variant<Checkpoint, CheckpointProblem> read = read_checkpoint(*contents, options.n);
-      if (auto* problem = std::get_if<CheckpointProblem>(&read)) {
-        say(std::string(kProgramPrefix) + "checkpoint " + printable(*options.checkpoint) + " " +
-            problem->what);
-        link.stop_others(kFailure);
-        return kFailure;
-      }
-      start = std::get<Checkpoint>(read);
-      if (start.answer) {
-        link.stop_others(kDone);
-        return write_report(start);
-      }
+    start = std::get<Checkpoint>(read);
+    // A finished search needs nothing written, nor the lock: its answer is given even from
+    // storage this job may only read.
+    if (start.answer) {
+      link.stop_others(kDone);
+      return write_report(start);
     }
   }
-  if (file && fresh) {
-    if (std::optional<CheckpointFile::Problem> problem = file->write(checkpoint_text(start))) {
-      say(problem->what);
-      link.stop_others(kFailure);
-      return kFailure;
-    }
-  }
-  return Coordinator(options, link, std::move(file), start).run();
+  if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);
+  return Coordinator(options, link, std::move(file), start, contents.value_or("")).run();
 }

@@ -9,6 +9,7 @@
 
 int count_parts(const ClusterOptions& options, MpiLink& link) {
   using Clock = std::chrono::steady_clock;
+  const Heartbeat heartbeat(options.silence_limit);
   const int threads = usable_processors();
   PartWorker worker(options.n, search_settings(threads));
   link.send(0, Tag::kHello, {threads});
@@ -37,12 +38,12 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
       link.send(0, Tag::kCount, count_words(count, options.n));
     }
     const Clock::time_point now = Clock::now();
-    if (now - beat >= kHeartbeatEvery) {
+    if (now - beat >= heartbeat.every) {
       link.send(0, Tag::kHeartbeat, {});
       beat = now;
     }
-    // Rank 0 is gone: nobody will add up what this rank counts.
-    if (now - heard > kSilenceLimit) link.abort_job(2);
+    // Rank 0 is gone, or out of reach: nobody will add up what this rank counts.
+    if (link.failure() || now - heard > heartbeat.silence_limit) link.abort_job(2);
     std::this_thread::sleep_for(kLookEvery);
   }
 }

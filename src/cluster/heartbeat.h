@@ -2,10 +2,20 @@
 
 #include <chrono>
 
-// A rank sends a heartbeat this often, and one that is silent for this long is taken for gone:
-// a rank killed or a machine lost ends the job within seconds instead of hanging it.
-inline constexpr auto kHeartbeatEvery = std::chrono::milliseconds(500);
-inline constexpr auto kSilenceLimit = std::chrono::seconds(5);
+// Every rank tells rank 0 it lives, and rank 0 every rank, ten times within the silence limit; a
+// rank silent for longer is taken for gone (killed, or its machine lost), which ends the job
+// instead of hanging it. The limit is long by default (--silence-limit): a busy machine or
+// storage that stalls must never end a healthy job, and with a tenth of it between heartbeats,
+// tens of thousands of ranks send rank 0 fewer messages than the parts it hands out.
+struct Heartbeat {
+  explicit Heartbeat(double silence_limit_seconds)
+      : silence_limit(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(silence_limit_seconds))),
+        every(silence_limit / 10) {}
+
+  std::chrono::steady_clock::duration silence_limit;
+  std::chrono::steady_clock::duration every;
+};
 
 // How long a rank's own thread sleeps between looks at its messages: long enough to cost nothing
 // against the counting threads, short against a part's seconds.

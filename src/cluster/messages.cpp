@@ -30,7 +30,8 @@ Words count_words(const PartCount& count, std::int32_t n) {
 }
 
 std::optional<PartCount> count_from(const Words& words, std::int32_t n) {
-  if (words.size() != static_cast<std::size_t>(4 + n)) return std::nullopt;
+  // A count is never negative; a message that says otherwise is not one of ours.
+  if (words.size() != static_cast<std::size_t>(4 + n) || words[2] < 0) return std::nullopt;
   PartCount count{words[0], words[1] != 0, words[2], {}, static_cast<double>(words[3]) / 1e6};
   for (std::int32_t row = 0; row < n; ++row) {
     count.columns[row] = static_cast<Column>(words[4 + static_cast<std::size_t>(row)]);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bounded_exit.h"
 #include "heartbeat.h"
 
 namespace {
@@ -11,14 +12,28 @@ namespace {
 // A rank that ends gives its last messages this long to leave.
 constexpr auto kSendGrace = std::chrono::seconds(2);
 
+std::string error_text(int code) {
+  char text[MPI_MAX_ERROR_STRING];
+  int length = 0;
+  if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) {
+    return "MPI error " + std::to_string(code);
+  }
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 MpiSession::MpiSession(int& argc, char**& argv) {
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
 }
 
-MpiSession::~MpiSession() { MPI_Finalize(); }
+int MpiSession::finish(int status) {
+  end_within(kLeaveWithin, status);
+  MPI_Finalize();
+  return status;
+}
 
 MpiLink::MpiLink() {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
@@ -27,25 +42,34 @@ MpiLink::MpiLink() {
 
 MpiLink::~MpiLink() { wait_for_sends(); }
 
+bool MpiLink::succeeded(int code, int rank) {
+  if (code == MPI_SUCCESS) return true;
+  if (!failure_) failure_ = LinkFailure{rank, error_text(code)};
+  return false;
+}
+
 void MpiLink::send(int to, Tag tag, Words words) {
-  Sending& sending = sending_.emplace_back(Sending{std::move(words), MPI_REQUEST_NULL});
+  if (failure_) return;
+  Sending& sending = sending_.emplace_back(Sending{to, std::move(words), MPI_REQUEST_NULL});
   // MPI takes the count as an int; messages are a few dozen words.
-  MPI_Isend(sending.words.data(), static_cast<int>(sending.words.size()), MPI_INT64_T, to,
-            static_cast<int>(tag), MPI_COMM_WORLD, &sending.request);
+  const int code =
+      MPI_Isend(sending.words.data(), static_cast<int>(sending.words.size()), MPI_INT64_T, to,
+                static_cast<int>(tag), MPI_COMM_WORLD, &sending.request);
+  if (!succeeded(code, to)) sending_.pop_back();
 }
 
 void MpiLink::finish_sends() {
-  for (auto it = sending_.begin(); it != sending_.end();) {
+  for (auto it = sending_.begin(); it != sending_.end() && !failure_;) {
     int done = 0;
-    MPI_Test(&it->request, &done, MPI_STATUS_IGNORE);
-    it = done != 0 ? sending_.erase(it) : std::next(it);
+    const bool tested = succeeded(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), it->to);
+    it = tested && done == 0 ? std::next(it) : sending_.erase(it);
   }
 }
 
 void MpiLink::wait_for_sends() {
   const auto give_up = std::chrono::steady_clock::now() + kSendGrace;
   finish_sends();
-  while (!sending_.empty() && std::chrono::steady_clock::now() < give_up) {
+  while (!sending_.empty() && !failure_ && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(kLookEvery);
     finish_sends();
   }
@@ -53,17 +77,25 @@ void MpiLink::wait_for_sends() {
 
 std::optional<Received> MpiLink::receive() {
   finish_sends();
+  if (failure_) return std::nullopt;
   int waiting = 0;
   MPI_Status status;
-  MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
-  if (waiting == 0) return std::nullopt;
+  if (!succeeded(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status), -1) ||
+      waiting == 0) {
+    return std::nullopt;
+  }
   int count = 0;
-  MPI_Get_count(&status, MPI_INT64_T, &count);
+  if (!succeeded(MPI_Get_count(&status, MPI_INT64_T, &count), status.MPI_SOURCE)) {
+    return std::nullopt;
+  }
   Received received{status.MPI_SOURCE, static_cast<Tag>(status.MPI_TAG),
                     Words(static_cast<std::size_t>(count > 0 ? count : 0))};
   // The message has arrived, so this returns at once.
-  MPI_Recv(received.words.data(), count, MPI_INT64_T, status.MPI_SOURCE, status.MPI_TAG,
-           MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  if (!succeeded(MPI_Recv(received.words.data(), count, MPI_INT64_T, status.MPI_SOURCE,
+                          status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+                 status.MPI_SOURCE)) {
+    return std::nullopt;
+  }
   return received;
 }
 
@@ -75,6 +107,7 @@ void MpiLink::stop_others(int status) {
 }
 
 void MpiLink::abort_job(int status) {
+  end_within(kLeaveWithin, status);
   MPI_Abort(MPI_COMM_WORLD, status);
   std::_Exit(status);  // MPI_Abort does not return; should it, the process still ends
 }

@@ -4,6 +4,7 @@
 
 #include <list>
 #include <optional>
+#include <string>
 
 #include "messages.h"
 
@@ -14,10 +15,17 @@ struct Received {
   Words words;
 };
 
+// An MPI call that failed: the rank it was talking to (-1 when it names none), and MPI's words.
+struct LinkFailure {
+  int rank = -1;
+  std::string what;
+};
+
 // The job's ranks as this rank sees them. Nothing here waits: sends go out in the background and
 // receives take only what has arrived, so that a rank's own thread sleeps between looks instead
 // of spinning a core inside MPI the way a blocking call would. Only the thread that made the
-// link may use it.
+// link may use it. MPI's errors come back as values rather than ending the process inside MPI:
+// the first failed call is kept, and from then on the link sends and receives nothing.
 class MpiLink {
  public:
   MpiLink();
@@ -36,29 +44,37 @@ class MpiLink {
   // Sends kStop with the status to every other rank and gives the sends a moment to leave.
   void stop_others(int status);
 
-  // Ends the whole job at once, every rank of it.
+  // Ends the whole job, every rank of it, or at least this process within kLeaveWithin.
   [[noreturn]] void abort_job(int status);
+
+  const std::optional<LinkFailure>& failure() const { return failure_; }
 
  private:
   struct Sending {
+    int to = 0;
     Words words;
     MPI_Request request = MPI_REQUEST_NULL;
   };
 
+  // False, and the failure kept, when an MPI call did not succeed.
+  bool succeeded(int code, int rank);
   void finish_sends();
   void wait_for_sends();
 
   int rank_ = 0;
   int size_ = 1;
   std::list<Sending> sending_;
+  std::optional<LinkFailure> failure_;
 };
 
-// MPI for the life of main: started with threads that never call MPI besides the main one, and
-// finished at the end.
+// MPI for the life of main, started with threads that never call MPI besides the main one.
 class MpiSession {
  public:
   MpiSession(int& argc, char**& argv);
-  ~MpiSession();
   MpiSession(const MpiSession&) = delete;
   MpiSession& operator=(const MpiSession&) = delete;
+
+  // Finishes MPI and returns status; should MPI's ending wait on ranks that are frozen or out of
+  // reach, the process ends with status anyway, within kLeaveWithin.
+  int finish(int status);
 };

@@ -10,10 +10,11 @@ PartLedger::PartLedger(const Checkpoint& start, int ranks)
       ranks_(ranks),
       generator_(UnitGenerator::after(start.n, first_part_row(start.n), start.position)) {
   assert(!start.answer);
+  if (start.visits > most_visits(start.n)) before_overflow_ = start;
 }
 
 std::optional<Part> PartLedger::next_part() {
-  if (first_solution_part_ || sum_.done()) return std::nullopt;
+  if (overflowed() || first_solution_part_ || sum_.done()) return std::nullopt;
   OrderedUnit unit;
   if (!generator_.next(unit)) {
     sum_.close(next_sequence_);
@@ -29,6 +30,7 @@ void PartLedger::add(const PartCount& count, double run_seconds) {
   assert(out != handed_out_.end());
   const OrderedUnit unit = out->second;
   handed_out_.erase(out);
+  if (overflowed()) return;
   if (count.found) {
     if (!first_solution_part_ || count.sequence < *first_solution_part_) {
       first_solution_part_ = count.sequence;
@@ -38,7 +40,11 @@ void PartLedger::add(const PartCount& count, double run_seconds) {
   }
   BatchOutcome outcome{count.visits, 1, std::nullopt, count.columns, unit, unit.row};
   if (count.found) outcome.solution_unit = unit;
+  // Where the search stood, kept in case this count takes the sum past what can be told.
+  const WideCount visits = *visits_so_far();
+  const std::optional<OrderedUnit> latest = sum_.latest_unit();
   sum_.add(count.sequence, std::move(outcome));
+  if (!visits_so_far()) before_overflow_ = position_checkpoint(visits, latest);
 }
 
 void PartLedger::judge(std::int32_t row, double seconds, double run_seconds) {
@@ -52,26 +58,49 @@ void PartLedger::judge(std::int32_t row, double seconds, double run_seconds) {
   judged_seconds_ = 0;
 }
 
-Checkpoint PartLedger::checkpoint() const {
-  Checkpoint checkpoint = start_;
-  if (const std::optional<BatchOutcome>& batch = sum_.solution_batch()) {
-    const OrderedUnit& unit = *batch->solution_unit;
-    checkpoint.visits = start_.visits + static_cast<WideCount>(unit.visits_before) + sum_.visits();
-    const std::vector<Column> columns(batch->solution_columns.begin(),
-                                      batch->solution_columns.begin() + start_.n);
-    checkpoint.position.clear();
-    checkpoint.answer =
-        Checkpoint::Answer{columns, moves_to_solution(start_.n, checkpoint.visits, columns)};
-    return checkpoint;
+std::optional<WideCount> PartLedger::visits_so_far() const {
+  const WideCount most = most_visits(start_.n);
+  if (start_.visits > most) return std::nullopt;
+  WideCount visits = start_.visits;
+  // The latest part's visits above it, from where the walk began, and those below every part
+  // added up: each is checked, since the sum must never wrap.
+  const std::optional<OrderedUnit>& latest = sum_.latest_unit();
+  const WideCount above = latest ? static_cast<WideCount>(latest->visits_before) : 0;
+  for (const WideCount more : {above, sum_.visits()}) {
+    if (more > most - visits) return std::nullopt;
+    visits += more;
   }
-  if (const std::optional<OrderedUnit>& latest = sum_.latest_unit()) {
-    checkpoint.visits =
-        start_.visits + static_cast<WideCount>(latest->visits_before) + sum_.visits();
+  return visits;
+}
+
+Checkpoint PartLedger::position_checkpoint(WideCount visits,
+                                           const std::optional<OrderedUnit>& latest) const {
+  Checkpoint checkpoint = start_;
+  if (latest) {
+    checkpoint.visits = visits;
     checkpoint.position.assign(latest->columns.begin(), latest->columns.begin() + latest->row);
   }
   return checkpoint;
 }
 
+Checkpoint PartLedger::checkpoint() const {
+  if (before_overflow_) return *before_overflow_;
+  const WideCount visits = *visits_so_far();
+  const std::optional<BatchOutcome>& batch = sum_.solution_batch();
+  if (!batch) return position_checkpoint(visits, sum_.latest_unit());
+  // A part is a batch of one unit, so the latest unit added up is the one holding the solution.
+  Checkpoint checkpoint = start_;
+  checkpoint.visits = visits;
+  const std::vector<Column> columns(batch->solution_columns.begin(),
+                                    batch->solution_columns.begin() + start_.n);
+  checkpoint.position.clear();
+  checkpoint.answer =
+      Checkpoint::Answer{columns, moves_to_solution(start_.n, checkpoint.visits, columns)};
+  return checkpoint;
+}
+
 WideCount PartLedger::moves_so_far() const {
+  // Once overflowed, the final count is past 128 bits: the most they hold is still below it.
+  if (overflowed()) return ~WideCount{0};
   return static_cast<WideCount>(start_.n + 1) * checkpoint().visits;
 }

@@ -12,10 +12,14 @@
 // during the sync still leaves the new, complete checkpoint, and the sync that follows makes it
 // last beyond a crash of the machine.
 
-// Where the handler writes: a file name beside the checkpoint, renamed over it. The folder stays
-// open, and locked, for the life of the process.
+// Where the handler writes: a name made afresh in the checkpoint's folder, renamed over the
+// checkpoint's name there. The folder stays open until disarmed. Armed anew, it has nothing
+// offered and has written nothing.
 void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
-                         const std::string& path);
+                         const std::string& name);
+
+// From then on the handler writes nothing; waits for a handler already writing to finish.
+void disarm_stop_checkpoint();
 
 // The text to write, from the thread that owns the search, whenever it changes.
 void offer_stop_checkpoint(std::string_view text);
@@ -26,3 +30,21 @@ void write_stop_checkpoint();
 // What the handler did: nothing yet (or nothing armed), the file written, or a failure.
 enum class StopCheckpoint { kNotWritten, kWritten, kFailed };
 StopCheckpoint stop_checkpoint_result();
+
+// A rename of an older text over the checkpoint by another writer, kept apart from the
+// handler's: a handler that comes while it runs waits for it to end, and once the handler has
+// begun, the rename is not allowed, so a late rename never replaces the handler's newer text.
+// The stop signals must be held on the renaming thread meanwhile (stop_signals.h), or a
+// handler there would wait for itself.
+class CheckpointRename {
+ public:
+  CheckpointRename();
+  ~CheckpointRename();
+  CheckpointRename(const CheckpointRename&) = delete;
+  CheckpointRename& operator=(const CheckpointRename&) = delete;
+
+  bool allowed() const { return allowed_; }
+
+ private:
+  bool allowed_;
+};

@@ -1,12 +1,14 @@
 #include "stop_signals.h"
 
-#include <csignal>
+#include <pthread.h>
+
 #include <cstdlib>
-#include <initializer_list>
 
 #include "stop_checkpoint.h"
 
 namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
 
 volatile std::sig_atomic_t noted = 0;
 
@@ -18,7 +20,7 @@ extern "C" void note(int signal) {
 }  // namespace
 
 void note_stop_signals() {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : kStopSignals) {
     struct sigaction action {};
     action.sa_handler = note;
     sigemptyset(&action.sa_mask);
@@ -30,6 +32,19 @@ int stop_signal() { return noted; }
 
 void end_by_signal(int signal) {
   std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   std::raise(signal);
-  std::_Exit(128 + signal);  // should the signal be blocked
+  std::_Exit(128 + signal);  // should the signal be ignored after all
 }
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (const int signal : kStopSignals) sigaddset(&stop, signal);
+  pthread_sigmask(SIG_BLOCK, &stop, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

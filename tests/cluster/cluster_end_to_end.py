@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
+
+import queens_report
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
@@ -18,15 +21,15 @@ ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIR
            OMPI_MCA_rmaps_base_oversubscribe="1")
 MPIRUN = ["mpirun", "--oversubscribe"]
 LONG_N = "34"  # seconds of counting: long enough to stop it part-way, several times
-REPORTS = {}
 
 
 def report_of_queens(n):
-    """What queens N writes after its explanation lines: the report alone."""
-    if n not in REPORTS:
-        out = subprocess.run([QUEENS, n], capture_output=True, check=False).stdout
-        REPORTS[n] = out.split(b"\n", 5)[5]
-    return REPORTS[n]
+    return queens_report.report_of_queens(QUEENS, n)
+
+
+def sealed(body):
+    """A checkpoint as a hand might edit it, with its checksum made anew."""
+    return body + b"crc32 %08x\n" % zlib.crc32(body)
 
 
 def run(command, timeout=300):
@@ -88,7 +91,7 @@ def ancestor_is(pid, ancestor):
 
 class Answers(unittest.TestCase):
     def test_any_number_of_ranks_gives_the_report_of_queens(self):
-        for n in ["4", "5", "8", "13", "27", "31"]:
+        for n in ["4", "5", "8", "13", "27", "31", "0000000008"]:
             for ranks in [None, 1, 2, 3, 4]:
                 command = [CLUSTER, n] if ranks is None else MPIRUN + ["-n", str(ranks), CLUSTER, n]
                 with self.subTest(n=n, ranks=ranks):
@@ -150,15 +153,38 @@ class BadInput(unittest.TestCase):
             (bytes(altered), "does not match its checksum: it was changed or damaged"),
             (self.finished + b"\n", "has bytes after its checksum"),
             (nine, "is for N = 9, not 8"),
-            (b"queens-cluster checkpoint 7\n", "is in format version 7, and this program reads "
-                                                "version 1"),
+            (b"queens-cluster checkpoint 7\n", "is in format version \"7\", and this program "
+                                                "reads version 1"),
+            (b"queens-cluster checkpoint 1\r\nn 8\r\n", "is in format version \"1\\x0D\", and "
+                                                        "this program reads version 1"),
             (b"\x7fELF\x02\x01", "is not a queens-cluster checkpoint"),
+            # Edited by hand, the checksum made anew.
+            (sealed(b"queens-cluster checkpoint 1\nn 1001\nvisits 0\nposition\n"),
+             "is for N = 1001, not 8"),
+            (sealed(b"queens-cluster checkpoint 1\nn 8\nvisits %d\nposition\n" % (2**128 - 1)),
+             "is not a complete checkpoint: its row visits, times N + 1, pass 128 bits: too many "
+             "to count moves for"),
+            # Past the last solution: the search after it finds none, and the file is to blame.
+            (sealed(b"queens-cluster checkpoint 1\nn 8\nvisits 0\nposition 8\n"),
+             "cannot be true: the search after its position ends without a solution"),
+            (sealed(b"queens-cluster checkpoint 1\nn 8\nvisits 900\nposition 8 4 1 3 6\n"),
+             "cannot be true: the search after its position ends without a solution"),
         ]
         self.assertEqual(other_n.returncode, 0)
         for contents, what in cases:
             for launcher in [(), tuple(MPIRUN + ["-n", "2"])]:
                 with self.subTest(what=what, launcher=launcher):
                     self.refused(["8", "--checkpoint", self.path], contents, name + what, launcher)
+
+    def test_row_visits_that_pass_128_bits_of_moves_end_the_run(self):
+        # The most visits whose moves fit: the first part counted takes them past.
+        most = (2**128 - 1) // 9
+        contents = sealed(b"queens-cluster checkpoint 1\nn 8\nvisits %d\nposition\n" % most)
+        for launcher in [(), tuple(MPIRUN + ["-n", "2"])]:
+            with self.subTest(launcher=launcher):
+                self.refused(["8", "--checkpoint", self.path], contents,
+                             "queens-cluster: the row visits for N = 8, times N + 1, passed 128 "
+                             "bits: too many to count moves for", launcher)
 
     def test_places_that_cannot_hold_a_checkpoint(self):
         os.remove(self.path)
@@ -181,9 +207,15 @@ class BadInput(unittest.TestCase):
             (["x8"], "N must be a whole number from 4 to 50, not \"x8\""),
             (["8", "--threads", "2"], "unknown option \"--threads\""),
             (["8", "--checkpoint-every", "0"],
-             "--checkpoint-every takes a positive number of seconds, not \"0\""),
+             "--checkpoint-every must be at least 0.01 seconds; \"0\" is too small"),
+            (["8", "--checkpoint-every", "0." + "0" * 399 + "1"],
+             "--checkpoint-every must be at least 0.01 seconds; \"0." + "0" * 399 + "1\" is too "
+             "small"),
+            (["8", "--silence-limit", "0.5"],
+             "--silence-limit must be at least 1 second; \"0.5\" is too small"),
             (["8", "--progress-every", "soon"],
-             "--progress-every takes a positive number of seconds, not \"soon\""),
+             "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+             "\"soon\""),
             (["8", "--checkpoint"], "--checkpoint needs a value"),
         ]
         for arguments, reason in cases:
@@ -199,8 +231,8 @@ class BadInput(unittest.TestCase):
             while not os.path.exists(self.path):  # written as the search starts
                 time.sleep(0.01)
             self.refused([LONG_N, "--checkpoint", self.path], None,
-                         f"queens-cluster: another job is running with a checkpoint in "
-                         f"{self.folder}/; one job at a time may keep its checkpoints there")
+                         f"queens-cluster: another job is running with checkpoint {self.path}; "
+                         f"one job at a time may use a checkpoint")
         finally:
             first.send_signal(signal.SIGTERM)
             first.communicate(timeout=60)

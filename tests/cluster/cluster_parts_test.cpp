@@ -63,6 +63,8 @@ TEST(Messages, PartsAndCountsCrossUnchangedAndNonsenseIsRefused) {
   EXPECT_EQ(counted->columns, count.columns);
   EXPECT_DOUBLE_EQ(counted->seconds, 1.25);
   EXPECT_FALSE(count_from({7, 1, 2}, 12));
+  count.visits = -1;  // no count of ours
+  EXPECT_FALSE(count_from(count_words(count, 12), 12));
 }
 
 TEST(PartWorker, CountsPartsInTurnAndDropsThoseCalledOff) {

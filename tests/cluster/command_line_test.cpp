@@ -14,23 +14,41 @@ CommandLine parse(std::vector<const char*> arguments) {
 }
 
 const std::string kNines(400, '9');
+// 0.000...1 with 400 digits after the point: positive, but as a double it is 0.
+const std::string kTiny = "0." + std::string(399, '0') + "1";
+const std::string kZeros = std::string(400, '0');
 
 TEST(CommandLine, AcceptsNWithOptionsInAnyOrder) {
   struct Case {
     std::vector<const char*> arguments;
     std::int32_t n;
     const char* checkpoint;
-    double checkpoint_every, progress_every;
+    double checkpoint_every, progress_every, silence_limit;
   };
+  const std::string many_zeros_n = kZeros + "36";
+  const std::string many_zeros_seconds = kZeros + "1.5" + kZeros;
   for (const Case& c : {
-           Case{{"36"}, 36, nullptr, 600, 60},
-           Case{{"+4"}, 4, nullptr, 600, 60},
-           Case{{"050"}, 50, nullptr, 600, 60},
-           Case{{"--checkpoint", "run/q.txt", "44"}, 44, "run/q.txt", 600, 60},
-           Case{{"44", "--checkpoint-every", "0.2", "--progress-every", "5"}, 44, nullptr, 0.2, 5},
-           Case{{"44", "--progress-every", "7.", "--checkpoint-every", ".5"}, 44, nullptr, 0.5, 7},
+           Case{{"36"}, 36, {}, 600, 60, 120},
+           Case{{"+4"}, 4, {}, 600, 60, 120},
+           Case{{"050"}, 50, {}, 600, 60, 120},
+           // Leading zeros, as many as given, with or without the sign.
+           Case{{"0000000008"}, 8, {}, 600, 60, 120},
+           Case{{"+000000008"}, 8, {}, 600, 60, 120},
+           Case{{many_zeros_n.c_str()}, 36, {}, 600, 60, 120},
+           Case{{"--checkpoint", "run/q.txt", "44"}, 44, "run/q.txt", 600, 60, 120},
+           Case{{"8", "--checkpoint-every", "0.2", "--progress-every", "5"}, 8, {}, 0.2, 5, 120},
+           Case{{"8", "--progress-every", "7.", "--checkpoint-every", ".5"}, 8, {}, 0.5, 7, 120},
+           Case{{"--silence-limit", "30", "44"}, 44, {}, 600, 60, 30},
+           // Each least, exactly, however it is written.
+           Case{{"8", "--checkpoint-every", "0.01"}, 8, {}, 0.01, 60, 120},
+           Case{{"8", "--progress-every", ".010"}, 8, {}, 600, 0.01, 120},
+           Case{{"8", "--silence-limit", "1"}, 8, {}, 600, 60, 1},
+           Case{{"8", "--silence-limit", "001.000"}, 8, {}, 600, 60, 1},
+           Case{{"8", "--progress-every", "0.0100000000000000000001"}, 8, {}, 600, 0.01, 120},
+           Case{{"8", "--silence-limit", many_zeros_seconds.c_str()}, 8, {}, 600, 60, 1.5},
            // Beyond any job's length: as good as never, and no clock overflows.
-           Case{{"44", "--progress-every", kNines.c_str()}, 44, nullptr, 600, 1e9},
+           Case{{"44", "--progress-every", kNines.c_str()}, 44, {}, 600, 1e9, 120},
+           Case{{"44", "--silence-limit", "1000000000.5"}, 44, {}, 600, 60, 1e9},
        }) {
     const CommandLine parsed = parse(c.arguments);
     ASSERT_TRUE(std::holds_alternative<ClusterOptions>(parsed)) << c.arguments[0];
@@ -39,6 +57,7 @@ TEST(CommandLine, AcceptsNWithOptionsInAnyOrder) {
     EXPECT_EQ(got.checkpoint.value_or("none"), c.checkpoint ? c.checkpoint : "none");
     EXPECT_EQ(got.checkpoint_every, c.checkpoint_every);
     EXPECT_EQ(got.progress_every, c.progress_every);
+    EXPECT_EQ(got.silence_limit, c.silence_limit);
   }
 }
 
@@ -50,7 +69,7 @@ TEST(CommandLine, HelpWinsWherever) {
 TEST(CommandLine, EachMistakeIsNamed) {
   struct Case {
     std::vector<const char*> arguments;
-    const char* reason;
+    std::string reason;
   };
   for (const Case& c : {
            Case{{}, "N is missing"},
@@ -68,16 +87,47 @@ TEST(CommandLine, EachMistakeIsNamed) {
            Case{{"8", "--fast"}, "unknown option \"--fast\""},
            Case{{"8", "--checkpoint"}, "--checkpoint needs a value"},
            Case{{"8", "--checkpoint", ""}, "--checkpoint needs a file name"},
+           Case{{"+"}, "N must be a whole number from 4 to 50, not \"+\""},
+           Case{{"++8"}, "N must be a whole number from 4 to 50, not \"++8\""},
+           Case{{"0"}, "N must be a whole number from 4 to 50, not \"0\""},
+           Case{{"0000000003"}, "N must be a whole number from 4 to 50, not \"0000000003\""},
+           Case{{"+0000000051"}, "N must be a whole number from 4 to 50, not \"+0000000051\""},
+           Case{{"0000000100"}, "N must be a whole number from 4 to 50, not \"0000000100\""},
+           Case{{"8", "--silence-limit"}, "--silence-limit needs a value"},
+           // Below each least: too small, whatever a double would make of it.
            Case{{"8", "--checkpoint-every", "0"},
-                "--checkpoint-every takes a positive number of seconds, not \"0\""},
+                "--checkpoint-every must be at least 0.01 seconds; \"0\" is too small"},
+           Case{{"8", "--checkpoint-every", kTiny.c_str()},
+                "--checkpoint-every must be at least 0.01 seconds; \"" + kTiny + "\" is too small"},
+           Case{{"8", "--progress-every", "0.0099999999999999999999"},
+                "--progress-every must be at least 0.01 seconds; \"0.0099999999999999999999\" is "
+                "too small"},
+           Case{{"8", "--progress-every", "000.00"},
+                "--progress-every must be at least 0.01 seconds; \"000.00\" is too small"},
+           Case{{"8", "--silence-limit", "0.99"},
+                "--silence-limit must be at least 1 second; \"0.99\" is too small"},
+           Case{{"8", "--silence-limit", ".999999999999999999999"},
+                "--silence-limit must be at least 1 second; \".999999999999999999999\" is too "
+                "small"},
+           // Not decimal digits at all.
            Case{{"8", "--progress-every", "-1"},
-                "--progress-every takes a positive number of seconds, not \"-1\""},
+                "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\"-1\""},
            Case{{"8", "--progress-every", "1e3"},
-                "--progress-every takes a positive number of seconds, not \"1e3\""},
+                "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\"1e3\""},
            Case{{"8", "--progress-every", "."},
-                "--progress-every takes a positive number of seconds, not \".\""},
+                "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\".\""},
+           Case{{"8", "--checkpoint-every", "1.2.3"},
+                "--checkpoint-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\"1.2.3\""},
+           Case{{"8", "--silence-limit", ""},
+                "--silence-limit takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\"\""},
            Case{{"8", "--progress-every", "nan"},
-                "--progress-every takes a positive number of seconds, not \"nan\""},
+                "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
+                "\"nan\""},
            Case{{"\x1b[2J"}, "N must be a whole number from 4 to 50, not \"\\x1B[2J\""},
        }) {
     const CommandLine parsed = parse(c.arguments);

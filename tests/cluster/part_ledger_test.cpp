@@ -105,6 +105,85 @@ TEST(PartLedger, SumsBeyondSixtyFourBitsAreExact) {
             to_decimal(moves_of(n, whole) + behind * static_cast<WideCount>(n + 1)));
 }
 
+// Visits whose moves would pass 128 bits, which only a checkpoint edited by hand can bring:
+// the answer at the most visits is exact, and one visit more ends the sum where it stood.
+TEST(PartLedger, TheAnswerAtTheMostVisitsIsGivenAndOneMoreIsNot) {
+  const std::int32_t n = 27;
+  const WideCount most = most_visits(n);
+  const auto whole =
+      static_cast<WideCount>(find_first_solution(n, {1, fastest_kernel(), nullptr}).visits);
+  std::mt19937 random(11);
+  PartLedger at_most(Checkpoint{n, most - whole, {}, std::nullopt});
+  run(at_most, n, random, 4);
+  EXPECT_FALSE(at_most.overflowed());
+  ASSERT_TRUE(at_most.done());
+  const Checkpoint done = at_most.checkpoint();
+  ASSERT_TRUE(done.answer);
+  EXPECT_EQ(to_decimal(done.visits), to_decimal(most));
+  EXPECT_GT(done.answer->moves, most * static_cast<WideCount>(n));  // not wrapped
+
+  for (const Checkpoint& start : {Checkpoint{n, most - whole + 1, {}, std::nullopt},
+                                  Checkpoint{n, most + 1, {}, std::nullopt}}) {
+    SCOPED_TRACE(checkpoint_text(start));
+    PartLedger past(start);
+    run(past, n, random, 4);
+    EXPECT_TRUE(past.overflowed());
+    EXPECT_FALSE(past.done());
+    EXPECT_FALSE(past.no_solution());
+    EXPECT_FALSE(past.next_part());
+    EXPECT_TRUE(past.checkpoint() == start);
+    EXPECT_EQ(to_decimal(past.moves_so_far()), to_decimal(~WideCount{0}));
+  }
+}
+
+// The sum is checked at every part, in whatever order the parts come: the ledger stops at the
+// last place where the moves still fit, and nothing after it is added or handed out.
+TEST(PartLedger, ASumPastWhatMovesCanHoldStopsAtTheLastCheckpointThatFits) {
+  const std::int32_t n = 40;
+  const std::int64_t part_visits = 1'000'000;
+  const WideCount most = most_visits(n);
+  PartLedger ledger(Checkpoint{n, most - 10 * part_visits, {}, std::nullopt});
+  int parts = 0;
+  while (!ledger.overflowed() && parts < 100) {
+    // Three parts out at a time, their counts back last first.
+    std::vector<Part> out;
+    for (int i = 0; i < 3; ++i) out.push_back(*ledger.next_part());
+    for (auto part = out.rbegin(); part != out.rend() && !ledger.overflowed(); ++part) {
+      const Checkpoint before = ledger.checkpoint();
+      ledger.add({part->sequence, false, part_visits, {}, 1.0}, 60.0);
+      ++parts;
+      if (ledger.overflowed()) {
+        EXPECT_TRUE(ledger.checkpoint() == before);
+        EXPECT_FALSE(before.position.empty());
+        EXPECT_LE(before.visits, most);
+        // Short of the most by less than the three counts and the walk above them.
+        EXPECT_GT(before.visits, most - 4 * part_visits);
+      }
+    }
+  }
+  ASSERT_TRUE(ledger.overflowed());
+  EXPECT_GE(parts, 10);
+  EXPECT_LE(parts, 12);
+  EXPECT_FALSE(ledger.next_part());
+  EXPECT_FALSE(ledger.done());
+}
+
+// A position past the last solution, which only a checkpoint edited by hand holds, leaves
+// nothing to find; the ledger says it went on from there, so that the file takes the blame.
+TEST(PartLedger, APositionPastEverySolutionEndsWithNone) {
+  std::mt19937 random(2);
+  // Column 8 in the first row; the last solution's first five rows; a node after them.
+  for (const std::vector<Column>& position :
+       {std::vector<Column>{7}, std::vector<Column>{7, 3, 0, 2, 5}, std::vector<Column>{7, 4}}) {
+    PartLedger ledger(Checkpoint{8, 1000, position, std::nullopt});
+    run(ledger, 8, random, 3);
+    EXPECT_TRUE(ledger.no_solution());
+    EXPECT_TRUE(ledger.resumed());
+  }
+  PartLedger from_the_start(Checkpoint{8, 0, {}, std::nullopt});
+  EXPECT_FALSE(from_the_start.resumed());
+}
+
 TEST(PartLedger, PartsGrowWhileTheyTakeLittleTime) {
   PartLedger ledger(Checkpoint{40, 0, {}, std::nullopt});
   const std::int32_t first_row = ledger.part_row();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+// The lock that keeps a second job off a checkpoint while one runs: a lock file of the
+// checkpoint's own beside it (".NAME.lock"), so jobs on other checkpoints in the same folder,
+// other users' among them, never meet it. It is an open file description's record lock
+// (fcntl), the kind that network and parallel file systems carry across machines where they
+// carry any. The file is made without following links, and removed when the lock is let go.
+class CheckpointLock {
+ public:
+  enum class Failure {
+    kHeld,         // another job holds it
+    kUnavailable,  // the folder takes no lock file, or its file system no locks
+  };
+  struct Problem {
+    Failure failure;
+    int error;  // errno
+  };
+
+  static std::variant<CheckpointLock, Problem> take(int folder_descriptor, const std::string& name);
+
+  CheckpointLock(CheckpointLock&& other) noexcept;
+  CheckpointLock& operator=(CheckpointLock&&) = delete;
+  CheckpointLock(const CheckpointLock&) = delete;
+  ~CheckpointLock();  // removes the lock file, then lets the lock go
+
+ private:
+  CheckpointLock(int folder_descriptor, std::string name, int descriptor);
+
+  int folder_descriptor_ = -1;  // not owned
+  std::string name_;
+  int descriptor_ = -1;
+};

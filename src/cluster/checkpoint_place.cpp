@@ -1,0 +1,80 @@
+#include "checkpoint_place.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cluster_texts.h"
+#include "printable.h"
+
+namespace {
+
+// As many links as the system itself follows in one path before it gives up (ELOOP).
+constexpr int kMostLinks = 40;
+
+struct Split {
+  std::string folder;  // "" for the current folder
+  std::string name;
+};
+
+Split split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::string line(const std::string& what) { return std::string(kProgramPrefix) + what; }
+
+std::optional<std::string> real_folder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&std::free)> real(
+      ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  std::string text = real.get();
+  if (text.back() != '/') text += '/';
+  return text;
+}
+
+std::optional<std::string> link_target(const std::string& path) {
+  std::vector<char> target(PATH_MAX + 1);
+  const ssize_t size = ::readlink(path.c_str(), target.data(), target.size());
+  if (size < 0 || static_cast<std::size_t>(size) >= target.size()) return std::nullopt;
+  return std::string(target.data(), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::variant<CheckpointPlace, PlaceProblem> checkpoint_place(const std::string& path) {
+  const std::string shown = printable(path);
+  Split place = split(path);
+  for (int links = 0;; ++links) {
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+      return PlaceProblem{line("checkpoint " + shown + " is a folder, not a file")};
+    }
+    const std::optional<std::string> folder = real_folder(place.folder);
+    if (!folder) {
+      const std::string named = place.folder.empty() ? "./" : place.folder;
+      return PlaceProblem{
+          line("can't keep a checkpoint in " + printable(named) + ": " + std::strerror(errno))};
+    }
+    const std::string full = *folder + place.name;
+    struct stat status {};
+    if (::lstat(full.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return CheckpointPlace{*folder, place.name};
+    }
+    if (links == kMostLinks) {
+      return PlaceProblem{line("checkpoint " + shown + ": " + std::strerror(ELOOP))};
+    }
+    const std::optional<std::string> target = link_target(full);
+    if (!target) {
+      return PlaceProblem{line("can't follow checkpoint " + shown + ": " + std::strerror(errno))};
+    }
+    place = split(target->starts_with('/') ? *target : *folder + *target);
+  }
+}

@@ -1,0 +1,91 @@
+"""What the cluster's tests on one machine share: the MPI launcher and the processes of its ranks,
+and a checkpoint seen part-way through its search (the report of queens: queens_report.py)."""
+import os
+import subprocess
+import time
+
+# Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
+ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
+           OMPI_MCA_rmaps_base_oversubscribe="1")
+MPIRUN = ["mpirun", "--oversubscribe"]
+RANK_VARIABLE = "OMPI_COMM_WORLD_RANK"  # set in each rank's environment by the launcher
+
+def run(command, timeout=300):
+    return subprocess.run(command, capture_output=True, env=ENV, timeout=timeout, check=False)
+
+
+def start(command):
+    return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+
+
+def read_checkpoint(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return b""
+
+
+def wait_for_position(path, after=None, timeout=120):
+    """Waits until the checkpoint at path stands part-way through the search (and elsewhere than
+    `after`); returns its text."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        text = read_checkpoint(path)
+        position = [line for line in text.split(b"\n") if line.startswith(b"position ")]
+        if position and text != after:
+            return text
+        time.sleep(0.02)
+    raise AssertionError(f"no checkpoint part-way through the search in {timeout} s")
+
+
+def rank_process(launcher_pid, rank, timeout=5):
+    """The process of the given rank among the launcher's descendants."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as file:
+                    environ = file.read().split(b"\0")
+                with open(f"/proc/{pid}/cmdline", "rb") as file:
+                    command = file.read()
+            except OSError:
+                continue
+            if f"{RANK_VARIABLE}={rank}".encode() in environ and b"queens-cluster" in \
+                    command and ancestor_is(int(pid), launcher_pid):
+                return int(pid)
+        time.sleep(0.01)
+    raise AssertionError(f"rank {rank} not found")
+
+
+def ancestor_is(pid, ancestor):
+    while pid > 1:
+        if pid == ancestor:
+            return True
+        try:
+            with open(f"/proc/{pid}/stat", "rb") as file:
+                pid = int(file.read().rsplit(b")", 1)[1].split()[1])
+        except OSError:
+            return False
+    return False
+
+
+def alive(pid):
+    """Whether the process still runs (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as file:
+            return file.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
+
+
+def wait_for_end(pid, timeout):
+    """Waits for a process that is not this one's child to end; False if it outlives timeout."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if not alive(pid):
+            return True
+        time.sleep(0.02)
+    return False

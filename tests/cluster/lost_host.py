@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""queens-cluster across three hosts simulated on this machine (hosts.py) when one of them is
+lost part-way through a job: its link cut; all of its processes frozen, and thawed once the rest
+of the job has ended; its traffic dropped for less than the silence limit (the job finishes) and
+for more (it ends as for a cut). The host lost is the first one, which runs rank 0 (and mpirun),
+or a worker's, under mpirun and under srun. Every job must end by itself within its launcher's
+bound, leave a complete checkpoint, and a new job on the hosts must resume from it to the report
+of queens.
+Usage: lost_host.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
+import os
+import sys
+import time
+import unittest
+
+from cluster_support import read_checkpoint, wait_for_position
+from hosts import HEAD, Hosts
+from queens_report import report_of_queens
+from slurm_cluster import SlurmCluster
+
+CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
+# A second or two of counting. A host lost as soon as the first parts are added up still holds
+# parts of its own, without which the job cannot finish.
+N = "34"
+LIMIT = 2  # the silence limit of the jobs, in seconds
+# mpirun waits for the daemon of a host cut off until TCP gives up on their connection: the
+# hosts give up after 3 retransmissions (some 3 s) rather than Linux's 15 (some 15 minutes),
+# and Open MPI probes its idle connections after 2 s.
+TCP_RETRIES = 3
+MPIRUN_OPTIONS = ["--mca", "oob_tcp_keepalive_time", "2", "--mca", "oob_tcp_keepalive_intvl", "1",
+                  "--mca", "oob_tcp_keepalive_probes", "3"]
+# srun ends a step it cancels within Slurm's KillWait of the cancel.
+KILL_WAIT = 5
+# Seconds from the fault (or the thaw) to the end of the whole job, launcher included, as README
+# states them: the silence limit, the 10 s a rank may take to leave, and the launcher's own.
+BOUND = {"mpirun": LIMIT + 10 + 5, "srun": LIMIT + 10 + KILL_WAIT + 2}
+SLACK = 15  # a loaded machine's delays
+
+
+class LostHost(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.hosts = Hosts(3)
+        cls.hosts.setup()
+        try:
+            for host in cls.hosts.names + [HEAD]:
+                cls.hosts.run(host, ["sysctl", "-q", "-w", f"net.ipv4.tcp_retries2={TCP_RETRIES}"])
+            cls.slurm = SlurmCluster(cls.hosts, config=f"KillWait={KILL_WAIT}\n")
+            cls.slurm.start()
+        except BaseException:
+            cls.hosts.teardown()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.slurm.stop()
+        finally:
+            cls.hosts.teardown()
+
+    def start(self, launcher, path):
+        """A job of three ranks, one a host, rank 0 on the first."""
+        arguments = [CLUSTER, N, "--checkpoint", path, "--checkpoint-every", "0.1",
+                     "--silence-limit", str(LIMIT)]
+        if launcher == "mpirun":
+            return self.hosts.popen(self.hosts.names[0],
+                                    self.hosts.mpirun(3, arguments, MPIRUN_OPTIONS))
+        self.slurm.wait_until_idle()
+        return self.hosts.popen(HEAD, ["srun", "--mpi=pmix", "--nodes=3", "--ntasks=3",
+                                       "--distribution=cyclic"] + arguments,
+                                env=self.hosts.mpi_env(self.slurm.env))
+
+    def ranks_left(self, hosts):
+        return [pid for host in hosts for pid in self.hosts.processes(host)
+                if os.path.basename(command_line(pid).split(b"\0")[0]) == b"queens-cluster"]
+
+    def wait(self, what, check, timeout):
+        deadline = time.time() + timeout
+        while not check():
+            self.assertLess(time.time(), deadline, f"{what} after {timeout} s")
+            time.sleep(0.05)
+
+    def lose(self, launcher, host, fault):
+        path = os.path.join(self.hosts.folder, f"{launcher}-{host}-{fault}.checkpoint")
+        job = self.start(launcher, path)
+        try:
+            out, err, took = self.fault(job, path, host, fault)
+        finally:
+            self.hosts.restore(host)
+            self.hosts.undrop(host)
+            self.hosts.thaw(host)
+            if job.poll() is None:
+                job.kill()
+                job.communicate()
+        print(f"{launcher}, {host} {fault}: the job ended {took:.1f} s after, status "
+              f"{job.returncode}", flush=True)
+        self.wait("ranks left on the hosts", lambda: not self.ranks_left(self.hosts.names),
+                  10 + SLACK)
+        if fault == "short drop":
+            # Open MPI may say it lost a connection for a while; the job says nothing.
+            self.assertNotIn(b"queens-cluster:", err)
+            self.assertEqual(out, report_of_queens(QUEENS, N))
+            self.assertEqual(job.returncode, 0)
+            return
+        self.assertLess(took, BOUND[launcher] + SLACK)
+        self.assertNotEqual(job.returncode, 0, err)
+        self.assertIn(b"position ", read_checkpoint(path))
+        resumed = self.hosts.run(self.hosts.names[0], self.hosts.mpirun(3, [CLUSTER, N,
+                                                                           "--checkpoint", path]))
+        self.assertEqual(resumed.stdout, report_of_queens(QUEENS, N))
+        self.assertEqual(resumed.returncode, 0)
+
+    def fault(self, job, path, host, fault):
+        """Loses the host part-way through the job, and waits for the job's end; returns its
+        output and the seconds from the fault (or the thaw) to its end."""
+        wait_for_position(path)
+        began = time.time()
+        others = [name for name in self.hosts.names if name != host]
+        if fault == "cut":
+            self.hosts.cut(host)
+        elif fault == "freeze":
+            self.hosts.freeze(host)
+            # The ranks of the other hosts leave by themselves; the launcher may wait for the
+            # frozen host, which ends its part once thawed.
+            self.wait("ranks running beside the frozen host", lambda: not self.ranks_left(others),
+                      LIMIT + 10 + SLACK)
+            self.hosts.thaw(host)
+            began = time.time()
+        else:
+            self.hosts.drop(host)
+            time.sleep(LIMIT / 2 if fault == "short drop" else 2 * LIMIT)
+            self.hosts.undrop(host)
+        out, err = job.communicate(timeout=BOUND["srun"] + BOUND["mpirun"] + SLACK)
+        return out, err, time.time() - began
+
+    def check_launcher(self, launcher):
+        for host in self.hosts.names[:2]:
+            for fault in ["cut", "freeze", "short drop", "long drop"]:
+                with self.subTest(host=host, fault=fault):
+                    self.lose(launcher, host, fault)
+
+    def test_under_mpirun(self):
+        self.check_launcher("mpirun")
+
+    def test_under_srun(self):
+        self.check_launcher("srun")
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as file:
+            return file.read()
+    except OSError:
+        return b""
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

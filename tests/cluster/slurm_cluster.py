@@ -1,0 +1,153 @@
+"""A Slurm of its own on the hosts of a hosts.Hosts (as root): munged and slurmctld in the head,
+the machine the user logs in on and submits from, and one slurmd on each host, all with a
+configuration of their own in the hosts' folder. No cgroups, no task binding; every node has all
+of this machine's processors.
+
+    with hosts.Hosts(3) as machines, SlurmCluster(machines) as slurm:
+        result = slurm.run(["srun", "--mpi=pmix", "-N", "3", "-n", "6", "queens-cluster", "30"],
+                           env=machines.mpi_env(slurm.env))
+        job_id = slurm.run(["sbatch", "--parsable", "job.sbatch"]).stdout.strip()
+        slurm.wait_until(f"job {job_id} to end", lambda: slurm.job(job_id, "JobState") ==
+                         "COMPLETED", 120)
+
+The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
+"""
+import os
+import re
+import subprocess
+import time
+
+from hosts import HEAD
+
+
+def wait_until(what, check, timeout):
+    """Calls check until it returns something true, and returns that; fails the test if it
+    does not within timeout seconds."""
+    print(f"{time.strftime('%T')} waiting for {what}", flush=True)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"no {what} within {timeout} s")
+
+
+class SlurmCluster:
+    """Attributes: env (self.hosts.env with SLURM_CONF: what every Slurm command here needs),
+    folder (the daemons' files: slurm.conf, logs, spool and TmpFS folders per node)."""
+
+    def __init__(self, hosts, config="", partitions=None):
+        """config: lines added to slurm.conf; partitions: its partition lines (by default one,
+        `test`, of every host)."""
+        self.hosts = hosts
+        self.folder = os.path.join(hosts.folder, "slurm")
+        self.daemons = []
+        os.mkdir(self.folder)
+        for name in ["state"] + hosts.names:
+            os.mkdir(os.path.join(self.folder, name))
+        for host in hosts.names:
+            for name in ["spool", "tmp"]:
+                os.mkdir(os.path.join(self.folder, host, name))
+        key = os.path.join(self.folder, "munge.key")
+        with open(key, "wb") as file:
+            file.write(os.urandom(128))
+        os.chmod(key, 0o600)
+        self.munge_socket = os.path.join(self.folder, "munge.socket")
+        if partitions is None:
+            partitions = f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES " \
+                         f"MaxTime=INFINITE State=UP\n"
+        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={os.cpu_count()} "
+                        f"State=UNKNOWN\n" for host in hosts.names)
+        # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
+        # the hosts' would collide if it were one folder.
+        settings = f"""ClusterName=queenstest
+SlurmctldHost={HEAD}({hosts.address(HEAD)})
+AuthType=auth/munge
+AuthInfo=socket={self.munge_socket}
+CredType=cred/munge
+SlurmUser=root
+SlurmdUser=root
+StateSaveLocation={self.folder}/state
+SlurmdSpoolDir={self.folder}/%n/spool
+TmpFS={self.folder}/%n/tmp
+SlurmctldPidFile={self.folder}/slurmctld.pid
+SlurmdPidFile={self.folder}/%n/slurmd.pid
+SlurmctldLogFile={self.folder}/slurmctld.log
+SlurmdLogFile={self.folder}/%n/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+MpiDefault=none
+ReturnToService=2
+JobRequeue=1
+{config}{nodes}{partitions}"""
+        self.config = os.path.join(self.folder, "slurm.conf")
+        with open(self.config, "w", encoding="utf-8") as file:
+            file.write(settings)
+        self.env = dict(hosts.env, SLURM_CONF=self.config)
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *failure):
+        self.stop()
+
+    def start(self):
+        """Starts the daemons and waits until every node is idle."""
+        try:
+            self._daemon(HEAD, ["munged", "--foreground", "--force",
+                                f"--key-file={self.folder}/munge.key",
+                                f"--socket={self.munge_socket}",
+                                f"--pid-file={self.folder}/munged.pid",
+                                f"--log-file={self.folder}/munged.log",
+                                f"--seed-file={self.folder}/munged.seed"])
+            wait_until("munged to listen", lambda: os.path.exists(self.munge_socket), 30)
+            self._daemon(HEAD, ["slurmctld", "-D", "-i"])
+            for host in self.hosts.names:
+                self._daemon(host, ["slurmd", "-D", "-N", host])
+            self.wait_until_idle()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _daemon(self, host, command):
+        name = os.path.basename(command[0])
+        with open(os.path.join(self.folder, f"{name}-{host}.out"), "wb") as log:
+            self.daemons.append(self.hosts.popen(host, command, env=self.env, stdout=log,
+                                                 stderr=log, start_new_session=True))
+
+    def wait_until_idle(self, timeout=60):
+        """Waits until every node is idle: up, and free of the jobs that ended."""
+        wait_until("every node to be idle", lambda: self.run(
+            ["sinfo", "-h", "-o", "%t"]).stdout.split() == ["idle"], timeout)
+
+    def run(self, command, host=HEAD, timeout=60, env=None):
+        """Runs a command (a Slurm client's, or srun) in a host, by default the head; returns
+        its subprocess.CompletedProcess, output captured as text."""
+        return self.hosts.run(host, command, env=env or self.env, timeout=timeout, text=True)
+
+    def job(self, job_id, field):
+        """A field of `scontrol show job` (JobState, Restarts, ...), or "" when not shown."""
+        shown = self.run(["scontrol", "show", "job", job_id]).stdout
+        found = re.search(rf"\b{field}=(\S+)", shown)
+        return found.group(1) if found else ""
+
+    def stop(self):
+        """Cancels every job and stops the daemons; the hosts' teardown kills what is left of
+        the jobs' processes."""
+        if self.daemons:
+            try:
+                self.run(["scancel", "--full", "--signal=KILL", "--user=root"], timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
+        for daemon in reversed(self.daemons):
+            daemon.terminate()
+            try:
+                daemon.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                daemon.kill()
+                daemon.wait()
+        self.daemons = []

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""queens-cluster where long jobs live, on one machine: storage whose every sync stalls for
+longer than the silence limit, ranks frozen (SIGSTOP) for less and for more than the limit, a
+rank frozen as the job ends, and a checkpoint on storage the job may only read. A healthy job
+must finish with the report of queens; a lost one must end by itself, leaving a checkpoint that
+resumes to the same report.
+Usage: storage_and_silence.py QUEENS_CLUSTER QUEENS SLOW_SYNC_FS [unittest arguments]"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+from cluster_support import (MPIRUN, alive, rank_process, read_checkpoint, run, start,
+                             wait_for_end, wait_for_position)
+from queens_report import report_of_queens
+
+CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
+# A second or two of counting: a rank frozen as soon as the first parts are added up still holds
+# parts of its own, without which the job cannot finish.
+N = "34"
+# How long a rank takes to leave once MPI's ending hangs, with room for a loaded machine.
+LEAVE_WITHIN = 10 + 5
+
+
+def report(n=N):
+    return report_of_queens(QUEENS, n)
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.path = os.path.join(self.folder, "q.ckpt")
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.folder], check=True)
+
+    def assert_finished_alone(self):
+        self.assertIn(b"\nsolution ", read_checkpoint(self.path))
+        self.assertEqual(os.listdir(self.folder), ["q.ckpt"])
+
+    def resume_to_the_end(self):
+        result = run(MPIRUN + ["-n", "2", CLUSTER, N, "--checkpoint", self.path])
+        self.assertEqual(result.stdout, report())
+        self.assertEqual(result.returncode, 0)
+        self.assert_finished_alone()
+
+
+@unittest.skipUnless(os.geteuid() == 0, "mounting needs root")
+class SlowStorage(Folder):
+    def test_syncs_slower_than_the_silence_limit_never_end_a_healthy_job(self):
+        mount = os.path.join(self.folder, "mount")
+        backing = os.path.join(self.folder, "backing")
+        os.mkdir(mount)
+        os.mkdir(backing)
+        # Each checkpoint syncs its file and its folder: 6 s a write, against a limit of 2 s.
+        fs = subprocess.Popen([SLOW_SYNC_FS, backing, mount, "3"], stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.time() + 10
+            while not os.path.ismount(mount):
+                self.assertLess(time.time(), deadline, "the slow file system did not mount")
+                time.sleep(0.02)
+            # The checkpoints as the search starts and as it ends take their 6 s each.
+            result = run(MPIRUN + ["-n", "2", CLUSTER, "31", "--checkpoint",
+                                   os.path.join(mount, "q.ckpt"), "--checkpoint-every", "0.1",
+                                   "--silence-limit", "2"])
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(result.stdout, report("31"))
+            self.assertEqual(result.returncode, 0)
+            self.assertIn(b"\nsolution ", read_checkpoint(os.path.join(backing, "q.ckpt")))
+            self.assertEqual(os.listdir(backing), ["q.ckpt"])
+        finally:
+            subprocess.run(["fusermount3", "-u", mount], check=False)
+            fs.wait(timeout=30)
+
+    def test_a_finished_checkpoint_on_read_only_storage_gives_its_answer(self):
+        self.assertEqual(run([CLUSTER, "12", "--checkpoint", self.path]).returncode, 0)
+        unfinished = b"queens-cluster checkpoint 1\nn 8\nvisits 0\nposition\n"
+        with open(os.path.join(self.folder, "eight"), "wb") as file:
+            file.write(unfinished + b"crc32 %08x\n" % zlib.crc32(unfinished))
+        shown = tempfile.mkdtemp()
+        subprocess.run(["mount", "--bind", "-o", "ro", self.folder, shown], check=True)
+        try:
+            finished = run([CLUSTER, "12", "--checkpoint", os.path.join(shown, "q.ckpt")])
+            self.assertEqual(finished.stdout, report("12"))
+            self.assertEqual(finished.returncode, 0)
+            # One still to count needs its lock, which storage that takes no file can't hold.
+            eight = os.path.join(shown, "eight")
+            refused = run([CLUSTER, "8", "--checkpoint", eight])
+            self.assertEqual(refused.stderr.decode(), f"queens-cluster: can't lock checkpoint "
+                                                      f"{eight}: Read-only file system\n")
+            self.assertEqual(refused.returncode, 2)
+        finally:
+            subprocess.run(["umount", shown], check=True)
+            os.rmdir(shown)
+
+
+class Silence(Folder):
+    """Ranks frozen part-way through a job with a silence limit of LIMIT seconds."""
+    LIMIT = 3
+
+    def start_job(self, ranks=3):
+        job = start(MPIRUN + ["-n", str(ranks), CLUSTER, N, "--checkpoint", self.path,
+                              "--checkpoint-every", "0.1", "--silence-limit", str(self.LIMIT)])
+        self.addCleanup(end_job, job)
+        wait_for_position(self.path)
+        return job
+
+    def test_a_rank_frozen_for_half_the_limit_is_waited_for(self):
+        for rank in [0, 1]:
+            with self.subTest(rank=rank):
+                job = self.start_job()
+                pid = rank_process(job.pid, rank)
+                os.kill(pid, signal.SIGSTOP)
+                time.sleep(self.LIMIT / 2)
+                os.kill(pid, signal.SIGCONT)
+                out, err = job.communicate(timeout=300)
+                self.assertEqual(err, b"")
+                self.assertEqual(out, report())
+                self.assertEqual(job.returncode, 0)
+                self.assert_finished_alone()
+                os.remove(self.path)
+
+    def test_a_rank_frozen_past_the_limit_ends_the_job_which_resumes(self):
+        for rank, line in [(1, b"queens-cluster: rank 1 has not been heard from for 3 s; "
+                               b"ending the job\n"),
+                           (0, b"")]:
+            with self.subTest(rank=rank):
+                job = self.start_job()
+                pid = rank_process(job.pid, rank)
+                os.kill(pid, signal.SIGSTOP)
+                frozen = time.time()
+                try:
+                    # The others leave by themselves; the launcher ends the frozen one.
+                    _, err = job.communicate(timeout=self.LIMIT + LEAVE_WITHIN + 30)
+                    self.assertLess(time.time() - frozen, self.LIMIT + LEAVE_WITHIN + 10)
+                finally:
+                    if alive(pid):
+                        os.kill(pid, signal.SIGCONT)
+                self.assertNotEqual(job.returncode, 0)
+                self.assertTrue(err.startswith(line), err)
+                self.assertTrue(wait_for_end(pid, LEAVE_WITHIN))
+                self.resume_to_the_end()
+                os.remove(self.path)
+
+    def test_a_rank_frozen_as_the_job_ends_does_not_hold_rank_0(self):
+        job = self.start_job(ranks=2)
+        zero, one = rank_process(job.pid, 0), rank_process(job.pid, 1)
+        # The report's first line: rank 0 has told every rank to stop, and is leaving.
+        job.stdout.readline()
+        os.kill(one, signal.SIGSTOP)
+        try:
+            self.assertTrue(wait_for_end(zero, LEAVE_WITHIN), "rank 0 waited for the frozen rank")
+        finally:
+            os.kill(one, signal.SIGCONT)
+        job.communicate(timeout=LEAVE_WITHIN + 30)
+        self.assert_finished_alone()
+
+
+def end_job(job):
+    """Ends what a failed case left running."""
+    if job.poll() is None:
+        job.kill()
+    job.communicate()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
