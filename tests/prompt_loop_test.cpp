@@ -1,6 +1,6 @@
 // The dialogue with output that fails: it stops at the first flush that finds the output lost,
-// before it reads on or searches again. The search's progress count, set to -1 beforehand, shows
-// whether any search ran.
+// before it reads on or searches again, and says so once. The search's progress count, set to -1
+// beforehand, shows whether any search ran.
 #include "prompt_loop.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +61,13 @@ TEST(PromptLoop, LostOutputStopsTheRunBeforeTheNextReadOrSearch) {
     in.clear();
     std::getline(in, unread, '\0');
     EXPECT_EQ(unread, c.unread);
-    EXPECT_EQ(err.str(), "");  // main says it once, for every way output is lost
+    EXPECT_EQ(err.str(), "queens: could not write to standard output\n");
   }
 }
 
 // Nobody can read the output any more: the search stops, the run ends as a write would have
-// ended it (the lost reader met, then status 2 with the output failed), and nothing more is
-// read or written.
+// ended it (the lost reader met, then status 2 with the output failed and said so), and nothing
+// more is read or written.
 TEST(PromptLoop, AReaderGoneStopsTheSearchAndTheRun) {
   std::ostringstream out;
   std::istringstream in("36\n8\n");
@@ -86,7 +86,7 @@ TEST(PromptLoop, AReaderGoneStopsTheSearchAndTheRun) {
   EXPECT_EQ(met, 1);
   EXPECT_TRUE(out.bad());
   EXPECT_EQ(out.str(), banner_and_prompt() + explanation_lines());
-  EXPECT_EQ(err.str(), "");  // main says it once, for every way output is lost
+  EXPECT_EQ(err.str(), "queens: could not write to standard output\n");
   std::string unread;
   in.clear();
   std::getline(in, unread, '\0');

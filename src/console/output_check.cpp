@@ -9,7 +9,7 @@ bool flushed(std::ostream& out) {
 }
 
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
-  if (flushed(out)) return status;
+  if (flushed(out) || status == kStatusFailure || status == kStatusInternalError) return status;
   err << kOutputFailure << std::flush;
   return kStatusFailure;
 }

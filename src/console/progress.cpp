@@ -6,19 +6,25 @@
 
 namespace {
 
-// The terminal echoes a control character typed during the search (Ctrl-C as ^C) right after
-// the line: two columns are left for the echo, and the last one stays empty too, so that
-// neither the line nor the echo wraps to a row the erasing would miss.
-constexpr int kColumnsLeftFree = 3;
+// The last column stays empty: a line that reaches it wraps at once on some terminals, and the
+// return to the start of the row would then miss the line's row.
+constexpr int kColumnsLeftFree = 1;
 
 constexpr auto kRewriteEvery = std::chrono::milliseconds(250);
 constexpr std::string_view kMore = " ...";
 
+constexpr std::string_view kClearToEndOfScreen = "\x1b[J";
+
 }  // namespace
 
 ProgressLine::ProgressLine(std::ostream& out, int terminal_width, std::int32_t n,
-                           Clock::time_point start, Clock::duration first_shown)
-    : out_(out), n_(n), start_(start), first_shown_(first_shown), last_shown_(start) {
+                           Clock::time_point start, Clock::duration first_shown, Clearing clearing)
+    : out_(out),
+      n_(n),
+      start_(start),
+      first_shown_(first_shown),
+      clearing_(clearing),
+      last_shown_(start) {
   fit(terminal_width);
 }
 
@@ -71,30 +77,46 @@ bool ProgressLine::due(Clock::time_point now) const {
 void ProgressLine::draw(Clock::time_point now, std::int64_t moves,
                         const std::vector<std::int32_t>& position) {
   const std::string line = text(now, moves, position);
-  // Blanks cover what a longer line before left behind, up to the room there is now: a line
-  // drawn on a wider terminal has been cut or wrapped by it already.
-  const std::size_t covered = std::min(shown_length_, room_);
-  const std::size_t padding = covered > line.size() ? covered - line.size() : 0;
-  out_ << '\r' << line << std::string(padding, ' ');
-  if (padding > 0) out_ << '\r' << line;
-  out_.flush();
+  std::string written = "\r" + line;
+  if (clearing_ == Clearing::to_end_of_screen) {
+    written += kClearToEndOfScreen;
+  } else {
+    // Blanks cover what a longer line before left behind, up to the room there is now: a line
+    // drawn on a wider terminal has been cut or wrapped by it already.
+    const std::size_t covered = std::min(shown_length_, room_);
+    if (covered > line.size()) written.append(covered - line.size(), ' ');
+  }
+  written += '\r';
+  out_ << written;
+  // Written in part, the new line may stand over what is left of the one before.
+  shown_length_ = passed_on() ? line.size() : std::max(shown_length_, line.size());
   shown_ = true;
-  shown_length_ = line.size();
   last_shown_ = now;
   last_moves_ = moves;
 }
 
 void ProgressLine::erase() {
   if (!shown_) return;
-  // Blank by blank, with no string to allocate: the erasing must work when memory has run out.
+  // With no string to allocate: the erasing must work when memory has run out.
   out_ << '\r';
-  std::fill_n(std::ostreambuf_iterator<char>(out_), std::min(shown_length_, room_), ' ');
-  out_ << '\r';
-  out_.flush();
-  forget();
+  if (clearing_ == Clearing::to_end_of_screen) {
+    out_ << kClearToEndOfScreen;
+  } else {
+    std::fill_n(std::ostreambuf_iterator<char>(out_), std::min(shown_length_, room_), ' ');
+    out_ << '\r';
+  }
+  if (passed_on()) forget();
 }
 
 void ProgressLine::forget() {
   shown_ = false;
   shown_length_ = 0;
+}
+
+bool ProgressLine::passed_on() {
+  // Synced even when the stream has failed, so that its device drops what it still holds; and
+  // made good again, so that the next write is tried afresh.
+  const bool whole = out_.rdbuf()->pubsync() == 0 && !out_.fail();
+  out_.clear();
+  return whole;
 }

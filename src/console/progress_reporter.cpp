@@ -31,22 +31,26 @@ ProgressReporter::~ProgressReporter() {
 void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
                              const std::atomic<std::int64_t>& moves, const SearchPosition& position,
                              ProgressTiming timing) {
-  ProgressLine line(*target.stream, target.width, n, ProgressLine::Clock::now(),
-                    timing.first_shown);
-  SignalErasure erasure(signals_left_ ? &*signals_left_ : nullptr);
-  const auto look = [&target] {
-    return target.look ? target.look() : TerminalView{true, target.width};
+  ProgressLine line(*target.stream, target.width, n, ProgressLine::Clock::now(), timing.first_shown,
+                    target.clearing);
+  SignalErasure erasure(signals_left_ ? &*signals_left_ : nullptr, target.descriptor);
+  // Whether the line can be written now, fitted to the terminal as it is.
+  const auto look = [&] {
+    // Stopped (Ctrl-Z) and continued since: the stop erased the line, and the cursor has moved.
+    if (erasure.erased_by_stop()) line.forget();
+    const TerminalView terminal = target.look ? target.look() : TerminalView{true, target.width};
+    if (!terminal.in_foreground) {
+      erasure.disarm();
+      line.forget();
+      return false;
+    }
+    line.fit(terminal.width);
+    return true;
   };
   std::unique_lock lock(mutex_);
   try {
     while (!wake_.wait_for(lock, timing.look_every, [this] { return stopping_; })) {
-      const TerminalView terminal = look();
-      if (!terminal.in_foreground) {
-        erasure.disarm();
-        line.forget();
-        continue;
-      }
-      line.fit(terminal.width);
+      if (!look()) continue;
       const ProgressLine::Clock::time_point now = ProgressLine::Clock::now();
       if (!line.due(now)) continue;
       // Armed before the first draw, so that no signal finds a line it does not know of.
@@ -57,10 +61,11 @@ void ProgressReporter::watch(ProgressTarget target, std::int32_t n,
   } catch (const std::bad_alloc&) {
     // No memory to build the line with: it is erased, and left out for the rest of the search.
   }
-  const TerminalView terminal = look();
-  if (terminal.in_foreground) {
-    line.fit(terminal.width);
+  // A terminal that does not take the erasing (paused) is waited for only when the report goes
+  // there too, and could not be written before it anyway.
+  while (look()) {
     erasure.write([&] { line.erase(); });
+    if (!line.shown() || !target.wait_for_room || !target.wait_for_room()) break;
   }
   erasure.disarm();
 }

@@ -28,6 +28,12 @@ bool write_closing_message_if_outside(std::int32_t n, std::ostream& out) {
   return false;
 }
 
+// The run's one failure, said once: nothing more is written or read after it.
+int output_lost(const ConsoleStreams& console) {
+  console.err << kOutputFailure << std::flush;
+  return kStatusFailure;
+}
+
 }  // namespace
 
 int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console) {
@@ -41,7 +47,7 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
       out << n << std::endl;
     } else {
       // Nothing more is worth reading once nothing can be written.
-      if (!flushed(out)) return kStatusFailure;
+      if (!flushed(out)) return output_lost(console);
       const KeyboardRead read = read_keyboard(console.in, console.why_input_stopped);
       if (!read.number) {
         out << "\n";  // ends the prompt's line; the input has nothing more to give, or fails
@@ -57,7 +63,7 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
     out << kFirstExplanation << kSecondExplanation;
     // What was written shows before a long search, and no search runs for a report that could
     // not be written.
-    if (!flushed(out)) return kStatusFailure;
+    if (!flushed(out)) return output_lost(console);
     SolveOutcome outcome = SolveOutcome::kNoSolution;
     {
       const ProgressReporter reporter(console.progress, n);  // erases its line before the report
@@ -72,7 +78,7 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
         // Nobody can read the report any more: the run ends as writing it would have ended it.
         console.meet_lost_reader();
         out.setstate(std::ios::badbit);
-        return kStatusFailure;
+        return output_lost(console);
       case SolveOutcome::kMovesBeyond64Bits:
         // 64 bits count years of this machine's search at N = 50; beyond them, no count is
         // better than a wrong one.
@@ -85,7 +91,7 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
         return kStatusInternalError;
     }
     print_solution_report(n, out);
-    if (!flushed(out)) return kStatusFailure;
+    if (!flushed(out)) return output_lost(console);
     // The argument would give the same N again, forever.
     if (argument_mode) return kStatusDone;
   }

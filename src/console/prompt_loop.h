@@ -25,8 +25,8 @@ struct ConsoleStreams {
 // argument when there is one (one pass, then status 0), otherwise from the keyboard until the
 // input ends (status 0). An N below 4 or above 50 ends the run with its message and status 1.
 // Output that could not be written ends the run at once with status 2, before any further read
-// or search (the caller says so on standard error); so does a failed read, which says so on err.
-// So does a search that nobody can read the report of any more (reader_gone). A search that
-// ends without a solution, a fault of the program, is said on err, with status 3.
-// The statuses are named in exit_status.h.
+// or search; so does a failed read, and a search that nobody can read the report of any more
+// (reader_gone). A search that ends without a solution, a fault of the program, ends it with
+// status 3. Each of these says one line on err, for the first failure only: a write that fails
+// after a failed read is the same run's failure. The statuses are named in exit_status.h.
 int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& console);

@@ -7,14 +7,15 @@
 #include <signal.h>
 #endif
 
-// The signals that end the program from outside: SIGINT, SIGTERM and SIGHUP, and on Windows a
-// console's Ctrl-C and Ctrl-Break. While a progress line is shown on a terminal's standard error
-// they erase it first, and then end the program just as they would have without the line (by
-// the signal itself, so a shell reports 130, 143 or 129). On POSIX the erasing goes through a
-// descriptor of the terminal opened anew without blocking, and is skipped when the terminal's
-// output is paused (Ctrl-S), so that a signal always ends the program at once. Without a line
-// they keep the action they had; a signal the program was started ignoring stays ignored, and
-// one it was started with blocked stays blocked.
+// The signals that end the program from outside: SIGINT, SIGQUIT, SIGTERM and SIGHUP, and on
+// Windows a console's Ctrl-C and Ctrl-Break; and on POSIX the one that stops it, SIGTSTP. While
+// a progress line is shown on a terminal's standard error they erase it first, and then end the
+// program just as they would have without the line (by the signal itself, so a shell reports
+// 130, 131, 143 or 129), or stop it; once a stopped program is continued, the line is drawn
+// anew. On POSIX the erasing goes through the terminal's descriptor that never waits, and is
+// lost when the terminal's output is paused (Ctrl-S), so that a signal always acts at once.
+// Without a line they keep the action they had; a signal the program was started ignoring
+// stays ignored, and one it was started with blocked stays blocked.
 
 // While it lives, the thread that made it, and every thread that thread starts, leave those
 // signals to the thread that draws the line, so that a handler never runs beside a draw. Made
@@ -36,11 +37,12 @@ class SignalsLeftToTheLine {
 };
 
 // Lives on the thread that draws the line, and takes there the signals that `left` leaves to
-// it, except those that were blocked before. Without `left` (the line is not on standard error)
-// it does nothing at all.
+// it, except those that were blocked before; on POSIX their handlers write the erasing to the
+// terminal's descriptor (-1 for none). Without `left` (the line is not on standard error) it
+// does nothing at all.
 class SignalErasure {
  public:
-  explicit SignalErasure(const SignalsLeftToTheLine* left);
+  SignalErasure(const SignalsLeftToTheLine* left, int terminal);
   ~SignalErasure();
   SignalErasure(const SignalErasure&) = delete;
   SignalErasure& operator=(const SignalErasure&) = delete;
@@ -51,11 +53,19 @@ class SignalErasure {
   // No line is on the screen any more.
   void disarm();
 
-  // Runs a write of the line. On Windows the handler, on its own thread, waits for it to end,
-  // and once the handler has erased the line nothing more is written.
+  // Runs a write of the line, which no handler interrupts: on POSIX the signals wait until it
+  // has ended; on Windows the handler, on its own thread, waits for it, and once the handler has
+  // erased the line nothing more is written.
   void write(const std::function<void()>& draw_or_erase);
+
+  // True, once, when a stop (Ctrl-Z) has erased the line since the last ask, and the program
+  // has been continued: the line is no longer on the screen.
+  bool erased_by_stop();
 
  private:
   bool enabled_;
   bool armed_ = false;
+#if !defined(_WIN32)
+  sigset_t taken_;
+#endif
 };

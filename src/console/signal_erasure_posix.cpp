@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,61 +10,94 @@
 
 namespace {
 
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the program, and the one that stops it, last.
+constexpr std::array<int, 5> kLineSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 
-sigset_t ending_signals() {
+sigset_t line_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  for (const int signal : kLineSignals) sigaddset(&set, signal);
   return set;
 }
 
-// Touched only by the thread that draws the line: which of kEndingSignals it takes (those not
-// blocked before), and which of them have the handler.
-std::array<bool, kEndingSignals.size()> taken{};
-std::array<bool, kEndingSignals.size()> handled{};
+// Touched only by the thread that draws the line: which of kLineSignals have the handler.
+std::array<bool, kLineSignals.size()> handled{};
 
-// The terminal of standard error, opened anew for the handler alone, with writes that never
-// wait. The flag is set on a descriptor of its own, never on descriptor 2: the shell and the
-// other programs of the terminal share that one's flags.
+// The terminal's descriptor that never waits; the handlers run on the line's thread alone.
 std::atomic<int> erase_descriptor{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Back to the start of the row the cursor is on, and from there to the end of the screen
-// erased. The line leaves room after it for the terminal's echo of a control character (^C),
-// so the cursor is still on the line's row, and whatever the echo wrote goes too.
+std::atomic<bool> stopped_and_continued{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Back to the start of the line's row, where each draw leaves the cursor (or two columns on,
+// after the echo of ^C), and from there to the end of the screen erased: the line, the echo,
+// and the rows that a terminal narrowed since the draw has wrapped the line onto.
 constexpr char kErase[] = "\r\x1b[J";
 
-int open_terminal_of_standard_error() {
-  char name[256];
-  if (ttyname_r(STDERR_FILENO, name, sizeof name) != 0) return -1;
-  return open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-// Async-signal-safe calls only. The signal is blocked while this runs, so the one raised again
-// ends the process as soon as it returns, with the default action.
-extern "C" void erase_then_end(int signal) {
-  const int saved_errno = errno;
+// Async-signal-safe calls only, here and in the handlers.
+void erase_in_foreground() {
+  const int terminal = erase_descriptor.load();
   // Moved to the background since the line was drawn: the line is not where the cursor is, and
   // a write could stop the process (SIGTTOU).
-  const int terminal = erase_descriptor.load();
-  if (terminal >= 0 && in_foreground_of_standard_error()) {
-    // One try: on a paused terminal (Ctrl-S) the write fails at once, and the line stays.
-    if (::write(terminal, kErase, sizeof kErase - 1) < 0) {
-    }
+  if (terminal < 0 || !in_foreground_of(terminal)) return;
+  // One try: on a paused terminal (Ctrl-S) the write fails at once, and the line stays.
+  if (::write(terminal, kErase, sizeof kErase - 1) < 0) {
   }
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal, &default_action, nullptr);
+}
+
+void set_action(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = line_signals();  // one handler at a time
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+// The signal is blocked while this runs, so the one raised again ends the process as soon as it
+// returns, with the default action.
+extern "C" void erase_then_end(int signal) {
+  const int saved_errno = errno;
+  erase_in_foreground();
+  set_action(signal, SIG_DFL);
   raise(signal);
   errno = saved_errno;
 }
 
+// Unblocked for the raise, SIGTSTP stops the process inside this handler, which goes on once the
+// process is continued (SIGCONT), and takes the signal over again.
+extern "C" void erase_then_stop(int signal) {
+  const int saved_errno = errno;
+  erase_in_foreground();
+  set_action(signal, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(signal);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  set_action(signal, erase_then_stop);
+  stopped_and_continued.store(true);
+  errno = saved_errno;
+}
+
+// Blocks the signals the line's thread takes while it lives, on that thread: no handler runs in
+// the middle of a write of the line, nor while the handlers are put in place or taken away.
+class HandlersHeldOff {
+ public:
+  explicit HandlersHeldOff(const sigset_t& taken) { pthread_sigmask(SIG_BLOCK, &taken, &before_); }
+  ~HandlersHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  HandlersHeldOff(const HandlersHeldOff&) = delete;
+  HandlersHeldOff& operator=(const HandlersHeldOff&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 SignalsLeftToTheLine::SignalsLeftToTheLine() {
-  const sigset_t set = ending_signals();
+  const sigset_t set = line_signals();
   pthread_sigmask(SIG_BLOCK, &set, &previous_mask_);
 }
 
@@ -73,50 +105,52 @@ SignalsLeftToTheLine::~SignalsLeftToTheLine() {
   pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
-SignalErasure::SignalErasure(const SignalsLeftToTheLine* left) : enabled_(left != nullptr) {
+SignalErasure::SignalErasure(const SignalsLeftToTheLine* left, int terminal)
+    : enabled_(left != nullptr) {
+  sigemptyset(&taken_);
   if (!enabled_) return;
-  sigset_t set;
-  sigemptyset(&set);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    taken[i] = sigismember(&left->mask_before(), kEndingSignals[i]) == 0;
-    if (taken[i]) sigaddset(&set, kEndingSignals[i]);
+  for (const int signal : kLineSignals) {
+    if (sigismember(&left->mask_before(), signal) == 0) sigaddset(&taken_, signal);
   }
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  erase_descriptor.store(terminal);
+  stopped_and_continued.store(false);
+  pthread_sigmask(SIG_UNBLOCK, &taken_, nullptr);
 }
 
-SignalErasure::~SignalErasure() { disarm(); }
+SignalErasure::~SignalErasure() {
+  disarm();
+  if (enabled_) erase_descriptor.store(-1);
+}
 
 void SignalErasure::arm(std::size_t /*columns: the erasing reaches the end of the screen*/) {
   if (!enabled_ || armed_) return;
+  const HandlersHeldOff held_off(taken_);
   armed_ = true;
-  erase_descriptor.store(open_terminal_of_standard_error());
-  struct sigaction erase {};
-  erase.sa_handler = erase_then_end;
-  erase.sa_mask = ending_signals();  // one handler at a time
-  erase.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (!taken[i]) continue;
+  for (std::size_t i = 0; i < kLineSignals.size(); ++i) {
+    const int signal = kLineSignals[i];
+    if (sigismember(&taken_, signal) == 0) continue;
     struct sigaction previous {};
     // Only a default action is taken over: an ignored signal stays ignored.
-    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
+    if (sigaction(signal, nullptr, &previous) != 0) continue;
     if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
-    handled[i] = sigaction(kEndingSignals[i], &erase, nullptr) == 0;
+    set_action(signal, signal == SIGTSTP ? erase_then_stop : erase_then_end);
+    handled[i] = true;
   }
 }
 
 void SignalErasure::disarm() {
   if (!armed_) return;
+  const HandlersHeldOff held_off(taken_);
   armed_ = false;
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (handled[i]) sigaction(kEndingSignals[i], &default_action, nullptr);
+  for (std::size_t i = 0; i < kLineSignals.size(); ++i) {
+    if (handled[i]) set_action(kLineSignals[i], SIG_DFL);
     handled[i] = false;
   }
-  // Given up only now that no handler can use it; a handler runs on this thread alone.
-  const int terminal = erase_descriptor.exchange(-1);
-  if (terminal >= 0) close(terminal);
 }
 
-void SignalErasure::write(const std::function<void()>& draw_or_erase) { draw_or_erase(); }
+void SignalErasure::write(const std::function<void()>& draw_or_erase) {
+  const HandlersHeldOff held_off(taken_);
+  draw_or_erase();
+}
+
+bool SignalErasure::erased_by_stop() { return stopped_and_continued.exchange(false); }

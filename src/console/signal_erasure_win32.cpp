@@ -52,7 +52,8 @@ BOOL WINAPI erase_then_end(DWORD event) {
 SignalsLeftToTheLine::SignalsLeftToTheLine() = default;
 SignalsLeftToTheLine::~SignalsLeftToTheLine() = default;
 
-SignalErasure::SignalErasure(const SignalsLeftToTheLine* left) : enabled_(left != nullptr) {}
+SignalErasure::SignalErasure(const SignalsLeftToTheLine* left, int /*terminal: the console's own*/)
+    : enabled_(left != nullptr) {}
 
 SignalErasure::~SignalErasure() { disarm(); }
 
@@ -79,3 +80,5 @@ void SignalErasure::write(const std::function<void()>& draw_or_erase) {
   const std::lock_guard lock(line_mutex);
   if (!line_ended) draw_or_erase();
 }
+
+bool SignalErasure::erased_by_stop() { return false; }  // a console has no stop

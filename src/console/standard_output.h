@@ -6,8 +6,9 @@
 // Standard output as the program writes it, while this lives: on POSIX std::cout writes
 // through a device of its own on descriptor 1, which waits (poll) while a non-blocking output is
 // full instead of losing what it could not write, as a keyboard read waits for its input. Made
-// once, in main, before anything is written; ended after the last flush. On Windows it leaves
-// std::cout as it is.
+// once, in main, before anything is written; ended after the last flush. A file that reaches the
+// size limit fails the write there, as a full disk does (SIGXFSZ, at its default action, is
+// ignored). On Windows it leaves std::cout as it is.
 class StandardOutput {
  public:
   StandardOutput();
@@ -27,5 +28,6 @@ class StandardOutput {
 bool standard_output_abandoned();
 
 // What a write to standard output meets once its reader has gone, done without a write: SIGPIPE
-// on POSIX, which ends the program unless it is ignored or blocked. Nothing on Windows.
+// on POSIX when it is a pipe or a socket, which ends the program unless it is ignored or
+// blocked; nothing for a terminal hung up, where the write fails. Nothing on Windows.
 void meet_abandoned_output();

@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +20,15 @@ constexpr Clock::duration kLookEvery = std::chrono::milliseconds(250);
 
 StandardOutput::StandardOutput()
     : device_(std::make_unique<DescriptorOutput>(STDOUT_FILENO)),
-      before_(std::cout.rdbuf(device_.get())) {}
+      before_(std::cout.rdbuf(device_.get())) {
+  // A file grown to the size limit (ulimit -f) fails the write (EFBIG), as a full disk does,
+  // instead of ending the program by SIGXFSZ without a word. Only a default action is changed.
+  struct sigaction previous {};
+  if (sigaction(SIGXFSZ, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+      previous.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+}
 
 StandardOutput::~StandardOutput() {
   std::cout.flush();
@@ -35,5 +45,13 @@ bool standard_output_abandoned() {
   return reader_gone(STDOUT_FILENO);
 }
 
-// A write to a pipe without a reader sends the writing thread SIGPIPE; so does this.
-void meet_abandoned_output() { std::raise(SIGPIPE); }
+// A write to a pipe or a socket without a reader sends the writing thread SIGPIPE; so does this.
+// A write to a terminal hung up fails (EIO) without a signal, as any failed write.
+void meet_abandoned_output() {
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) == 0 && !S_ISFIFO(output.st_mode) &&
+      !S_ISSOCK(output.st_mode)) {
+    return;
+  }
+  std::raise(SIGPIPE);
+}

@@ -3,6 +3,8 @@
 #include <functional>
 #include <ostream>
 
+#include "progress.h"
+
 // A terminal as it is at the moment a line is to be drawn on it.
 struct TerminalView {
   bool in_foreground = true;  // false while the program runs as a background job there
@@ -17,17 +19,27 @@ struct ProgressTarget {
   // terminal as it is then, and drawn only while the program is in its foreground job, so that
   // it is never stopped for terminal output (SIGTTOU) and never draws over the shell.
   std::function<TerminalView()> look = {};
-  // The stream is standard error, so the signals that end the program may erase a line shown
-  // there with writes of their own (signal_erasure.h).
+  // The signals that end or stop the program erase a line shown there first, with writes of
+  // their own (signal_erasure.h).
   bool erase_on_signals = false;
+  ProgressLine::Clearing clearing = ProgressLine::Clearing::blanks;
+  // The terminal's descriptor that the signals' erasing is written to on POSIX, or -1.
+  int descriptor = -1;
+  // Set when the report goes to the same terminal: waits until the terminal can take more, and
+  // answers false once it never will. The erasing before the report then waits for a paused
+  // terminal, as the report itself would; otherwise nothing the line writes ever waits.
+  std::function<bool()> wait_for_room = {};
 };
 
 // Standard error, when it is a terminal that can show a progress line (one whose TERM is not
 // "dumb"), looked at anew before each draw: its width (80 when it reports none), and whether
-// the program is in its foreground job. Otherwise no target.
+// the program is in its foreground job. On POSIX only the program's controlling terminal can
+// show it, written through a descriptor of its own that never waits. Otherwise no target.
 ProgressTarget progress_target_on_standard_error();
 
-// Whether the program is in the foreground job of the terminal on standard error; always, when
-// standard error is no terminal or not the controlling one, which has no background to keep out
-// of. Async-signal-safe, so that a signal handler may ask too.
-bool in_foreground_of_standard_error();
+#if !defined(_WIN32)
+// Whether the program's process group is the foreground one of the terminal: never when the
+// terminal is not the program's controlling terminal (a program started by setsid, of a session
+// of its own). Async-signal-safe, so that a signal handler may ask too.
+bool in_foreground_of(int terminal);
+#endif
