@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sstream>
+#include <string>
+
 // What queens-cluster writes besides the solution report. Every line on standard error starts
 // with the program's name.
 inline constexpr const char* kUsage =
@@ -20,3 +23,15 @@ inline constexpr const char* kUsage =
     "SECONDS: decimal digits with at most one point (60, 0.5); beyond 1e9 counts as 1e9.\n";
 
 inline constexpr const char* kProgramPrefix = "queens-cluster: ";
+
+// Why a rank is taken for gone: "rank 3 has not been heard from for 120 s".
+inline std::string silent_rank(int rank, double seconds) {
+  std::ostringstream why;
+  why << "rank " << rank << " has not been heard from for " << seconds << " s";
+  return why.str();
+}
+
+// The line of the rank that ends a job for a lost rank: "queens-cluster: WHY; ending the job".
+inline std::string ending_the_job(const std::string& why) {
+  return kProgramPrefix + why + "; ending the job";
+}

@@ -2,7 +2,6 @@
 #include <iostream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,13 +30,6 @@ constexpr int kFailure = 2;
 constexpr int kInternalError = 3;
 
 void say(const std::string& line) { std::cerr << line << "\n" << std::flush; }
-
-// Seconds as a user gives them: 120, 2.5.
-std::string seconds_text(double seconds) {
-  std::ostringstream text;
-  text << seconds;
-  return text.str();
-}
 
 // The report on standard output; a failure to write it is a failed run.
 int write_report(const Checkpoint& finished) {
@@ -87,9 +79,7 @@ class Coordinator {
       if (const int signal = stop_signal(); signal != 0) stop(signal);
       while (std::optional<Received> message = link_.receive()) take(*message);
       if (const std::optional<LinkFailure>& failure = link_.failure()) {
-        lose(failure->rank < 0 ? "MPI failed: " + failure->what
-                               : "rank " + std::to_string(failure->rank) + " is out of reach (" +
-                                     failure->what + ")");
+        lose(failure->why());
       }
       for (const PartCount& count : worker.take_counts()) add(0, count);
       // The checkpoint on disk and the one kept for a stop signal stay the last that fit.
@@ -121,8 +111,7 @@ class Coordinator {
         if (now - ranks_[static_cast<std::size_t>(rank)].heard <= heartbeat_.silence_limit) {
           continue;
         }
-        lose("rank " + std::to_string(rank) + " has not been heard from for " +
-             seconds_text(options_.silence_limit) + " s");
+        lose(silent_rank(rank, options_.silence_limit));
       }
       if (writer_ && now - checkpointed >= seconds(options_.checkpoint_every)) {
         writer_->offer(checkpoint_text(ledger_.checkpoint()));
@@ -211,7 +200,7 @@ class Coordinator {
 
   // A rank is gone: the job ends with where the search stands on disk.
   [[noreturn]] void lose(const std::string& why) {
-    say(std::string(kProgramPrefix) + why + "; ending the job");
+    say(ending_the_job(why));
     if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
     if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
     link_.abort_job(kFailure);

@@ -1,6 +1,9 @@
 #include <chrono>
+#include <iostream>
+#include <string>
 #include <thread>
 
+#include "cluster_texts.h"
 #include "heartbeat.h"
 #include "part_worker.h"
 #include "ranks.h"
@@ -14,6 +17,11 @@ namespace {
 // Rank 0 writes to a rank only once it has heard from it, so a rank's first word, this long
 // after its own start, is the job's first message either way.
 constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
+
+[[noreturn]] void leave(MpiLink& link, const std::string& why) {
+  std::cerr << ending_the_job(why) << "\n" << std::flush;
+  link.abort_job(2);
+}
 
 }  // namespace
 
@@ -54,7 +62,12 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
       beat = now;
     }
     // Rank 0 is gone, or out of reach: nobody will add up what this rank counts.
-    if (link.failure() || now - heard > heartbeat.silence_limit) link.abort_job(2);
+    if (const std::optional<LinkFailure>& failure = link.failure()) {
+      leave(link, failure->why());
+    }
+    if (now - heard > heartbeat.rank_zero_limit) {
+      leave(link, silent_rank(0, options.silence_limit * 1.5));
+    }
     std::this_thread::sleep_for(kLookEvery);
   }
 }

@@ -11,10 +11,15 @@ struct Heartbeat {
   explicit Heartbeat(double silence_limit_seconds)
       : silence_limit(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(silence_limit_seconds))),
-        every(silence_limit / 10) {}
+        every(silence_limit / 10),
+        rank_zero_limit(silence_limit * 3 / 2) {}
 
   std::chrono::steady_clock::duration silence_limit;
   std::chrono::steady_clock::duration every;
+  // How long the other ranks wait for rank 0: half as long again, so that when a rank falls
+  // silent while rank 0 is slow (a loaded machine), rank 0, which can say which rank and write
+  // the checkpoint, decides first, rather than a rank that can only end the job.
+  std::chrono::steady_clock::duration rank_zero_limit;
 };
 
 // How long a rank's own thread sleeps between looks at its messages: long enough to cost nothing

@@ -21,6 +21,12 @@ struct Received {
 struct LinkFailure {
   int rank = -1;
   std::string what;
+
+  // As the rank that ends the job for it says: "rank 2 is out of reach (...)".
+  std::string why() const {
+    return rank < 0 ? "MPI failed: " + what
+                    : "rank " + std::to_string(rank) + " is out of reach (" + what + ")";
+  }
 };
 
 // The job's ranks as this rank sees them. Nothing here waits: sends go out in the background and

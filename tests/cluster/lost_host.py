@@ -35,8 +35,9 @@ MPIRUN_OPTIONS = ["--mca", "oob_tcp_keepalive_time", "2", "--mca", "oob_tcp_keep
 # srun ends a step it cancels within Slurm's KillWait of the cancel.
 KILL_WAIT = 5
 # Seconds from the fault (or the thaw) to the end of the whole job, launcher included, as README
-# states them: the silence limit, the 10 s a rank may take to leave, and the launcher's own.
-BOUND = {"mpirun": LIMIT + 10 + 5, "srun": LIMIT + 10 + KILL_WAIT + 2}
+# states them: the silence limit (half as long again for rank 0's), the 10 s a rank may take to
+# leave, and the launcher's own.
+BOUND = {"mpirun": 1.5 * LIMIT + 10 + 5, "srun": 1.5 * LIMIT + 10 + KILL_WAIT + 2}
 SLACK = 15  # a loaded machine's delays
 
 

@@ -32,11 +32,13 @@ def report(n=N):
 
 class Folder(unittest.TestCase):
     def setUp(self):
+        self.fresh_folder()
+
+    def fresh_folder(self):
+        """A folder of the case's own, so that a case that failed leaves nothing to the next."""
         self.folder = tempfile.mkdtemp()
         self.path = os.path.join(self.folder, "q.ckpt")
-
-    def tearDown(self):
-        subprocess.run(["rm", "-rf", self.folder], check=True)
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.folder], check=True)
 
     def assert_finished_alone(self):
         self.assertIn(b"\nsolution ", read_checkpoint(self.path))
@@ -112,6 +114,7 @@ class Silence(Folder):
     def test_a_rank_frozen_for_half_the_limit_is_waited_for(self):
         for rank in [0, 1]:
             with self.subTest(rank=rank):
+                self.fresh_folder()
                 job = self.start_job()
                 pid = rank_process(job.pid, rank)
                 os.kill(pid, signal.SIGSTOP)
@@ -122,29 +125,32 @@ class Silence(Folder):
                 self.assertEqual(out, report())
                 self.assertEqual(job.returncode, 0)
                 self.assert_finished_alone()
-                os.remove(self.path)
 
     def test_a_rank_frozen_past_the_limit_ends_the_job_which_resumes(self):
+        # Rank 0 says which rank it lost; the others give rank 0 half as long again, so that
+        # rank 0 decides first when it is merely slow. Open MPI may write its own account of the
+        # ending before or after the line.
         for rank, line in [(1, b"queens-cluster: rank 1 has not been heard from for 3 s; "
                                b"ending the job\n"),
-                           (0, b"")]:
+                           (0, b"queens-cluster: rank 0 has not been heard from for 4.5 s; "
+                               b"ending the job\n")]:
             with self.subTest(rank=rank):
+                self.fresh_folder()
                 job = self.start_job()
                 pid = rank_process(job.pid, rank)
                 os.kill(pid, signal.SIGSTOP)
                 frozen = time.time()
                 try:
                     # The others leave by themselves; the launcher ends the frozen one.
-                    _, err = job.communicate(timeout=self.LIMIT + LEAVE_WITHIN + 30)
-                    self.assertLess(time.time() - frozen, self.LIMIT + LEAVE_WITHIN + 10)
+                    _, err = job.communicate(timeout=1.5 * self.LIMIT + LEAVE_WITHIN + 30)
+                    self.assertLess(time.time() - frozen, 1.5 * self.LIMIT + LEAVE_WITHIN + 10)
                 finally:
                     if alive(pid):
                         os.kill(pid, signal.SIGCONT)
                 self.assertNotEqual(job.returncode, 0)
-                self.assertTrue(err.startswith(line), err)
+                self.assertIn(line, err)
                 self.assertTrue(wait_for_end(pid, LEAVE_WITHIN))
                 self.resume_to_the_end()
-                os.remove(self.path)
 
     def test_a_rank_frozen_as_the_job_ends_does_not_hold_rank_0(self):
         job = self.start_job(ranks=2)
