@@ -73,7 +73,8 @@ def machine():
             model = found.group(1).strip() if found else model
     except OSError:
         pass
-    return f"{os.cpu_count()} cores of {model}"
+    cores = len(os.sched_getaffinity(0))  # those it may run on (taskset), of the machine's
+    return f"{cores} core{'s' if cores != 1 else ''} of {model}"
 
 
 def count(build, n, seconds):
