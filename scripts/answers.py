@@ -60,9 +60,12 @@ def read_checkpoint(n):
 
 def build_name(build):
     """The source the build was made from, as git names it, and the processor it ran on."""
-    described = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+    described = subprocess.run(["git", "-C", ROOT, "describe", "--always"],
                                capture_output=True, text=True, check=False).stdout.strip()
-    return f"{described or 'unknown'} ({machine()})"
+    # The table and its record change as it runs: only a change elsewhere makes the build dirty.
+    changed = subprocess.run(["git", "-C", ROOT, "diff", "--quiet", "HEAD", "--", ".",
+                              ":!docs/answers.md", ":!docs/answers"], check=False).returncode
+    return f"{described or 'unknown'}{'-dirty' if changed else ''} ({machine()})"
 
 
 def machine():
@@ -131,7 +134,10 @@ def write_table(record):
              "each row, from row 1 up, as `queens` prints them in its coordinate list) and its "
              "exact number of moves, with the wall time the search took and the build and machine "
              "it was measured on. Produced by `python3 scripts/answers.py run build`, never typed "
-             "in; `python3 scripts/answers.py check build` compares a build's answers with it.",
+             "in; `python3 scripts/answers.py check build` compares a build's answers with it. "
+             "A time is that of whole runs of `queens-cluster` (MPI's start among it, some half a "
+             "second), on the cores the build column names, of a machine other work shared: "
+             "[the performance page](performance.md) has the measured speeds.",
              "",
              "An N not yet finished shows where its search stands: the moves are more than an "
              "exact lower bound, N + 1 for each row visit counted so far but those on the way to "
