@@ -11,7 +11,7 @@
 
 #if QUEENS_X86_DISPATCH
 // The population count is one instruction only with POPCNT; without it, a dozen.
-#define QUEENS_SCALAR_COUNTING QUEENS_TARGET("popcnt,lzcnt,bmi,bmi2")
+#define QUEENS_SCALAR_COUNTING QUEENS_TARGET("popcnt")
 #else
 #define QUEENS_SCALAR_COUNTING
 #endif
@@ -34,7 +34,7 @@ constexpr int kStackRoom = 1 + 64 + 1;
 
 // Independent subtrees walked side by side in one loop, so that each one's wait for the entry
 // it wrote the step before is hidden by the others.
-constexpr int kStreams = 3;
+constexpr int kStreams = 4;
 static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 63, "a product of sizes fits a word");
 
 using Stack = NodeStack<kStackRoom>;
@@ -111,8 +111,7 @@ QUEENS_SCALAR_COUNTING std::optional<LaneCount> count_in_scalar_counting_lanes(
     return any;
   };
   std::int64_t counted = 0;
-  // Bit 6 of p ^ (p + 1), p the occupied columns counted, is set only for p = 63.
-  Mask last_rows = 0;
+  bool solution = false;
   while (working()) {
     for (std::uint32_t round = 0; round < kRoundsPerCheck; ++round) {
 #pragma GCC unroll 8
@@ -129,8 +128,7 @@ QUEENS_SCALAR_COUNTING std::optional<LaneCount> count_in_scalar_counting_lanes(
         const Mask child_open = ~(child.occupied | child.rising | child.falling);
         counted += std::popcount(child_open);
         // n - 1 queens and the columns outside: one column clear. The sentinel has none.
-        const Mask taken = static_cast<Mask>(std::popcount(child.occupied));
-        last_rows |= taken ^ (taken + 1);
+        solution |= std::popcount(child.occupied) == std::numeric_limits<Mask>::digits - 1;
         const Mask to_step = branching_columns_of(child_open, open_for_grandchildren(child));
 
         // The parent keeps its place when it has columns left, else the child takes it. On the
@@ -145,7 +143,7 @@ QUEENS_SCALAR_COUNTING std::optional<LaneCount> count_in_scalar_counting_lanes(
         const std::ptrdiff_t size = below + (to_step != 0 ? 1 : 0);
         sizes[stream] = size - (size >> std::numeric_limits<std::ptrdiff_t>::digits);
       }
-      if ((last_rows & 64) != 0) return LaneCount{0, true};
+      if (solution) return LaneCount{0, true};
       // Sizes are at most kStackRoom, so their product is 0 exactly when a stack ran dry.
       std::ptrdiff_t product = 1;
       for (const std::ptrdiff_t size : sizes) product *= size;
