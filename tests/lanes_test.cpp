@@ -12,8 +12,6 @@
 #ifdef QUEENS_X86_KERNELS
 #include "avx512_lanes.h"
 #endif
-#include "scalar_counting_lanes.h"
-#include "scalar_lanes.h"
 #include "support/kernels.h"
 #include "support/ordered_units.h"
 #include "support/random_units.h"
@@ -28,9 +26,8 @@ struct LaneCounter {
   std::function<std::optional<LaneCount>(int, std::span<const Unit>, const CalledOff&)> count;
 };
 
-// Every lane kernel that runs here, and each of its ways that this processor would not choose:
-// the AVX-512 kernel's for processors without a vector population count, and both ways of the
-// scalar kernel, stepping into every node or counting children.
+// Every lane kernel that runs here, and the AVX-512 kernel's way for processors without a
+// vector population count.
 std::vector<LaneCounter> lane_counters_that_run_here() {
   std::vector<LaneCounter> counters;
   for (const Kernel kernel : lane_kernels_that_run_here()) {
@@ -44,12 +41,6 @@ std::vector<LaneCounter> lane_counters_that_run_here() {
           {"AVX-512 lanes, counting by table", count_in_avx512_lanes_counting_by_table});
     }
 #endif
-    if (kernel == Kernel::kScalarLanes) {
-      counters.push_back({"scalar lanes, stepping into every node", count_in_scalar_lanes});
-      if (scalar_counting_lanes_run_here()) {
-        counters.push_back({"scalar lanes, counting children", count_in_scalar_counting_lanes});
-      }
-    }
   }
   return counters;
 }

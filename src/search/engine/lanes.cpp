@@ -3,9 +3,7 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "scalar_counting_lanes.h"
 #include "scalar_lanes.h"
-#include "x86_dispatch.h"
 
 #ifdef QUEENS_X86_KERNELS
 #include "avx2_lanes.h"
@@ -17,13 +15,6 @@ std::optional<LaneCount> count_in_lanes(Kernel kernel, std::int32_t n, std::span
   assert(kernel_runs_here(kernel) && counts_in_lanes(kernel));
   switch (kernel) {
     case Kernel::kScalarLanes:
-#if QUEENS_X86_DISPATCH
-      // Measured faster where POPCNT is there; other processors keep the kernel that steps into
-      // every node until it is measured on them.
-      if (scalar_counting_lanes_run_here()) {
-        return count_in_scalar_counting_lanes(n, units, called_off);
-      }
-#endif
       return count_in_scalar_lanes(n, units, called_off);
 #ifdef QUEENS_X86_KERNELS
     case Kernel::kAvx512Lanes:
