@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The one-core table of README: every kernel on one thread and the plain bitmask search, all
-pinned to one core, interleaved repetitions of each, medians against the plain bitmask search,
-and cycles per row visit.
+"""The one-core table of docs/performance.md: every kernel on one thread and the plain bitmask
+search, all pinned to one core, interleaved repetitions of each, medians against the plain
+bitmask search, and cycles per row visit.
 
     python3 bench/one_core.py build-bench/bench/queens_bench [N] [REPETITIONS]
 
