@@ -14,25 +14,17 @@ import time
 import unittest
 
 from cluster_support import MPI, per_mpi
-from hosts import HEAD, Hosts
+from hosts import HEAD, Hosts, problem_with_finish
 from queens_report import report_of_queens
 from slurm_cluster import OnHostsWithSlurm
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Jobs of 3 and 6 ranks, from a board with fewer parts than ranks to one of some seconds of
-# counting. MPICH (4.0, over UCX 1.13's TCP transport) leaves MPI_Finalize only by the ranks'
-# watchdog, 10 s on, in most jobs across hosts (a program that only sends a word to each rank and
-# back does the same): a few of its jobs are tried.
+# counting. MPICH's jobs across hosts mostly end only by the ranks' watchdog, 10 s on (FINISHED in
+# hosts.py): a few of them are tried.
 JOBS = per_mpi({
     "openmpi": [(ranks, n) for ranks in [3, 6] for n in ["4", "13", "30"]],
     "mpich": [(3, "4"), (6, "30")],
-})
-# How a job that found the answer ends: Open MPI's launcher with status 0 and nothing on
-# standard error. MPICH's with status 0, or now and then 255 and a few lines of its own on
-# standard error, when a rank's watchdog ended it while mpiexec still spoke to it.
-ENDS = per_mpi({
-    "openmpi": {0: b""},
-    "mpich": {0: b"", 255: b"[mpiexec@node1] "},
 })
 
 
@@ -41,10 +33,7 @@ class Answers(OnHostsWithSlurm):
 
     def check(self, result, n):
         self.assertEqual(result.stdout, report_of_queens(QUEENS, n))
-        self.assertIn(result.returncode, ENDS, result.stderr)
-        self.assertTrue(result.stderr.startswith(ENDS[result.returncode]), result.stderr)
-        if ENDS[result.returncode] == b"":
-            self.assertEqual(result.stderr.decode(errors="replace"), "")
+        self.assertIsNone(problem_with_finish(result))
 
     def test_under_the_launcher_in_the_first_host(self):
         for ranks, n in JOBS:
