@@ -27,6 +27,10 @@ ONE_RANK_KILLED = per_mpi({"openmpi": {"status": 137, "notice": False},
 SIGTERM_TO_THE_LAUNCHER = per_mpi({"openmpi": {"status": 1, "notice": False},
                                    "mpich": {"status": 15, "notice": True}})
 MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
+# A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
+# says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
+# as they are.
+REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
 
 
 def report_of_queens(n):
@@ -77,7 +81,7 @@ class BadInput(unittest.TestCase):
                 file.write(contents)
         before = sorted(os.listdir(self.folder))
         result = run(list(launcher) + [CLUSTER] + arguments)
-        if launcher:
+        if launcher and not REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
             self.assertNotEqual(result.returncode, 0)
         else:
             self.assertEqual(result.stderr.decode(), line + "\n")

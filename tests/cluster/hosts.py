@@ -252,9 +252,10 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
         return subprocess.Popen(self.command(host, argv), **options)
 
     def mpirun(self, ranks, argv, options=()):
-        """Open MPI's mpirun command line, to run in the first host, that starts `ranks` processes of
-        argv one host after another (rank r on host r mod count), each free to use every
-        processor; Open MPI talks over the hosts' links (TCP) alone. options go before argv."""
+        """Open MPI's mpirun command line, to run in the first host, that starts `ranks`
+        processes of argv one host after another (rank r on host r mod count), each free to use
+        every processor; Open MPI talks over the hosts' links (TCP) alone. options go before
+        argv."""
         mca = []
         for name, value in MCA.items():
             mca += ["--mca", name, value.format(folder=self.folder)]
