@@ -149,6 +149,7 @@ class LostHost(OnHostsWithSlurm):
     def test_under_srun(self):
         self.check_launcher("srun")
 
+
 def command_line(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as file:
