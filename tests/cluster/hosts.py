@@ -347,8 +347,8 @@ MCA = {
 # writes on standard error (its start; None: nothing). Open MPI's with status 0. MPICH's (4.0,
 # over UCX 1.13's TCP transport) with status 0 too, but in most jobs across hosts only once the
 # ranks' watchdog has ended them, 10 s on, as they spin in MPI_Finalize (a program that only
-# sends a word to each rank and back does the same); and now and then with status 255 and lines
-# of mpiexec's own, when a rank ended so while mpiexec still spoke to it.
+# sends a word to each rank and back does the same); and often (half the jobs of 3 ranks) with
+# status 255 and lines of mpiexec's own, when a rank ended so while mpiexec still spoke to it.
 FINISHED = {"openmpi": {0: None}, "mpich": {0: None, 255: b"[mpiexec@"}}[MPI]
 
 
