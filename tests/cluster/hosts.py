@@ -40,9 +40,11 @@ HEAD = "head"
 HEAD_ADDRESS = "10.99.0.254"
 # Open MPI refuses to run as root unless told it may; the tests run as whoever runs them. MPICH
 # (over UCX) talks over TCP on the hosts' links alone: not through shared memory, which every
-# host here shares, nor over lo.
-MPI_ENV = {"OMPI_ALLOW_RUN_AS_ROOT": "1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1",
-           "UCX_TLS": "self,tcp", "UCX_NET_DEVICES": "eth0"}
+# host here shares, nor over lo. (Open MPI's settings for the links are MCA's, below.)
+MPI_ENV = {
+    "openmpi": {"OMPI_ALLOW_RUN_AS_ROOT": "1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1"},
+    "mpich": {"UCX_TLS": "self,tcp", "UCX_NET_DEVICES": "eth0"},
+}[MPI]
 
 
 def _alive(pid):
