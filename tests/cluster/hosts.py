@@ -345,21 +345,24 @@ MCA = {
     "oob_tcp_if_include": SUBNET,
     "orte_tmpdir_base": "{folder}/openmpi",
 }
-# How the launcher, run in a host, ends a job that wrote the report: by its status, what it
-# writes on standard error (its start; None: nothing). Open MPI's with status 0. MPICH's (4.0,
-# over UCX 1.13's TCP transport) with status 0 too, but in most jobs across hosts only once the
-# ranks' watchdog has ended them, 10 s on, as they spin in MPI_Finalize (a program that only
-# sends a word to each rank and back does the same); and often (half the jobs of 3 ranks) with
-# status 255 and lines of mpiexec's own, when a rank ended so while mpiexec still spoke to it.
-FINISHED = {"openmpi": {0: None}, "mpich": {0: None, 255: b"[mpiexec@"}}[MPI]
+# How the launcher, run in a host, ends a job that wrote the report: for each status, the whole
+# of what it writes on standard error. Open MPI's with status 0 and nothing. MPICH's (4.0, over
+# UCX 1.13's TCP transport) with status 0 too, but in most jobs across hosts only once the ranks'
+# watchdog has ended them, 10 s on, as they spin in MPI_Finalize (a program that only sends a
+# word to each rank and back does the same); and often (half the jobs of 3 ranks) with status 255
+# and lines of its own launcher's and daemons' alone, when a rank ended so while they still spoke
+# to it.
+FINISHED = {
+    "openmpi": {0: rb""},
+    "mpich": {0: rb"", 255: rb"(\[(mpiexec|proxy:[0-9:]+)@node[0-9]+\] [^\n]*\n)+"},
+}[MPI]
 
 
 def problem_with_finish(result):
     """What is wrong with the end of a job run to the report (FINISHED), or None."""
     if result.returncode not in FINISHED:
         return f"status {result.returncode}: {result.stderr!r}"
-    start = FINISHED[result.returncode]
-    if (start is None and result.stderr) or (start and not result.stderr.startswith(start)):
+    if not re.fullmatch(FINISHED[result.returncode], result.stderr):
         return f"status {result.returncode} with {result.stderr!r} on standard error"
     return None
 
