@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """queens-cluster across three hosts simulated on this machine (network namespaces joined by a
-bridge, hosts.py), its ranks talking over TCP alone: the report of queens under mpirun and under
-srun of a three-node Slurm (slurm_cluster.py). And the hosts themselves: each fault they can
-suffer does what it says, and a run cleans up after itself and after a killed one (as root).
+bridge, hosts.py), its ranks talking over TCP alone: the report of queens under the MPI's own
+launcher (Open MPI's mpirun or MPICH's mpiexec, as cluster_support.py chooses) and under srun of a
+three-node Slurm (slurm_cluster.py). And the hosts themselves: each fault they can suffer does
+what it says, and a run cleans up after itself and after a killed one (as root).
 Usage: across_hosts.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
 import os
 import signal
@@ -12,61 +13,46 @@ import tempfile
 import time
 import unittest
 
-from hosts import HEAD, Hosts
+from cluster_support import MPI, per_mpi
+from hosts import HEAD, Hosts, problem_with_finish
 from queens_report import report_of_queens
-from slurm_cluster import SlurmCluster
+from slurm_cluster import OnHostsWithSlurm
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
-# From a board with fewer parts than ranks to one of some seconds of counting.
-SIZES = ["4", "13", "30"]
+# Jobs of 3 and 6 ranks, from a board with fewer parts than ranks to one of some seconds of
+# counting. MPICH's jobs across hosts mostly end only by the ranks' watchdog, 10 s on (FINISHED in
+# hosts.py): a few of them are tried.
+JOBS = per_mpi({
+    "openmpi": [(ranks, n) for ranks in [3, 6] for n in ["4", "13", "30"]],
+    "mpich": [(3, "4"), (6, "30")],
+})
 
 
-class Answers(unittest.TestCase):
+class Answers(OnHostsWithSlurm):
     maxDiff = None
 
-    @classmethod
-    def setUpClass(cls):
-        cls.hosts = Hosts(3)
-        cls.hosts.setup()
-        try:
-            cls.slurm = SlurmCluster(cls.hosts)
-            cls.slurm.start()
-        except BaseException:
-            cls.hosts.teardown()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.slurm.stop()
-        finally:
-            cls.hosts.teardown()
-
     def check(self, result, n):
-        self.assertEqual(result.stderr.decode(errors="replace"), "")
         self.assertEqual(result.stdout, report_of_queens(QUEENS, n))
-        self.assertEqual(result.returncode, 0)
+        self.assertIsNone(problem_with_finish(result))
 
-    def test_under_mpirun_in_the_first_host(self):
-        for ranks in [3, 6]:
-            for n in SIZES:
-                with self.subTest(ranks=ranks, n=n):
-                    command = self.hosts.mpirun(ranks, [CLUSTER, n])
-                    self.check(self.hosts.run(self.hosts.names[0], command), n)
+    def test_under_the_launcher_in_the_first_host(self):
+        for ranks, n in JOBS:
+            with self.subTest(ranks=ranks, n=n):
+                command = self.hosts.launch(ranks, [CLUSTER, n])
+                self.check(self.hosts.run(self.hosts.names[0], command), n)
 
     def test_under_srun_from_the_head(self):
-        for ranks in [3, 6]:
-            for n in SIZES:
-                with self.subTest(ranks=ranks, n=n):
-                    command = self.slurm.srun(ranks, [CLUSTER, n], ["--kill-on-bad-exit=1"])
-                    self.check(self.srun(command), n)
+        for ranks, n in JOBS:
+            with self.subTest(ranks=ranks, n=n):
+                command = self.slurm.srun(ranks, [CLUSTER, n], ["--kill-on-bad-exit=1"])
+                self.check(self.srun(command), n)
 
     def srun(self, command):
         self.slurm.wait_until_idle()  # else srun says it waits for processors
         return self.hosts.run(HEAD, command, env=self.slurm.mpi_env())
 
     def test_the_ranks_are_spread_over_the_hosts(self):
-        shown = [self.hosts.run(self.hosts.names[0], self.hosts.mpirun(6, ["hostname"])),
+        shown = [self.hosts.run(self.hosts.names[0], self.hosts.launch(6, ["hostname"])),
                  self.hosts.run(HEAD, ["srun", "--nodes=3", "--ntasks=6", "hostname"],
                                 env=self.slurm.env)]
         for result in shown:
@@ -103,6 +89,7 @@ def states(pids):
     return letters
 
 
+@unittest.skipUnless(MPI == "openmpi", "the hosts are tried once, in the run with Open MPI")
 class TheHosts(unittest.TestCase):
     def test_each_fault_and_its_end(self):
         with Hosts(3) as hosts:

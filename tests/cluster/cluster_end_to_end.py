@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""queens-cluster run as a user runs it, alone and under mpirun: the report of queens for any
-number of ranks, each mistake refused with one line before anything is searched or written,
-and searches stopped (SIGTERM, SIGINT, one rank killed) and resumed from their checkpoint giving
-the answer of the search never stopped.
+"""queens-cluster run as a user runs it, alone and under its MPI's launcher (Open MPI's mpirun or
+MPICH's mpiexec, cluster_support.py): the report of queens for any number of ranks, each mistake
+refused with one line before anything is searched or written, and searches stopped (SIGTERM,
+SIGINT, one rank killed) and resumed from their checkpoint giving the answer of the search never
+stopped.
 Usage: cluster_end_to_end.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
 import os
 import signal
@@ -14,13 +15,22 @@ import unittest
 import zlib
 
 import queens_report
+from cluster_support import MPIRUN, per_mpi, rank_process, run, start, wait_for_position
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
-# Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
-ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
-           OMPI_MCA_rmaps_base_oversubscribe="1")
-MPIRUN = ["mpirun", "--oversubscribe"]
 LONG_N = "34"  # seconds of counting: long enough to stop it part-way, several times
+# How each launcher ends a job, where the MPIs differ: its status, and whether it writes a
+# notice of its own on standard output (MPICH's mpiexec does, framed in "=" lines, when a rank
+# ends by a signal or is killed). Open MPI's mpirun says why on standard error.
+ONE_RANK_KILLED = per_mpi({"openmpi": {"status": 137, "notice": False},
+                           "mpich": {"status": 9, "notice": True}})
+SIGTERM_TO_THE_LAUNCHER = per_mpi({"openmpi": {"status": 1, "notice": False},
+                                   "mpich": {"status": 15, "notice": True}})
+MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
+# A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
+# says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
+# as they are.
+REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
 
 
 def report_of_queens(n):
@@ -32,68 +42,12 @@ def sealed(body):
     return body + b"crc32 %08x\n" % zlib.crc32(body)
 
 
-def run(command, timeout=300):
-    return subprocess.run(command, capture_output=True, env=ENV, timeout=timeout, check=False)
-
-
-def start(command):
-    return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
-
-
-def wait_for_position(path, after=None, timeout=120):
-    """Waits until the checkpoint at path stands part-way through the search (and elsewhere than
-    `after`); returns its text."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        try:
-            with open(path, "rb") as file:
-                text = file.read()
-        except FileNotFoundError:
-            text = b""
-        position = [line for line in text.split(b"\n") if line.startswith(b"position ")]
-        if position and text != after:
-            return text
-        time.sleep(0.02)
-    raise AssertionError(f"no checkpoint part-way through the search in {timeout} s")
-
-
-def rank_process(launcher_pid, rank):
-    """The process of the given rank among the launcher's descendants."""
-    for _ in range(500):
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as file:
-                    environ = file.read().split(b"\0")
-                with open(f"/proc/{pid}/cmdline", "rb") as file:
-                    command = file.read()
-            except OSError:
-                continue
-            if f"OMPI_COMM_WORLD_RANK={rank}".encode() in environ and b"queens-cluster" in \
-                    command and ancestor_is(int(pid), launcher_pid):
-                return int(pid)
-        time.sleep(0.01)
-    raise AssertionError(f"rank {rank} not found")
-
-
-def ancestor_is(pid, ancestor):
-    while pid > 1:
-        if pid == ancestor:
-            return True
-        try:
-            with open(f"/proc/{pid}/stat", "rb") as file:
-                pid = int(file.read().rsplit(b")", 1)[1].split()[1])
-        except OSError:
-            return False
-    return False
-
-
 class Answers(unittest.TestCase):
     def test_any_number_of_ranks_gives_the_report_of_queens(self):
         for n in ["4", "5", "8", "13", "27", "31", "0000000008"]:
             for ranks in [None, 1, 2, 3, 4]:
-                command = [CLUSTER, n] if ranks is None else MPIRUN + ["-n", str(ranks), CLUSTER, n]
+                command = [CLUSTER, n] if ranks is None else MPIRUN + ["-n", str(ranks), CLUSTER,
+                                                                       n]
                 with self.subTest(n=n, ranks=ranks):
                     result = run(command)
                     self.assertEqual(result.stdout, report_of_queens(n))
@@ -127,7 +81,7 @@ class BadInput(unittest.TestCase):
                 file.write(contents)
         before = sorted(os.listdir(self.folder))
         result = run(list(launcher) + [CLUSTER] + arguments)
-        if launcher:
+        if launcher and not REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
             self.assertNotEqual(result.returncode, 0)
         else:
             self.assertEqual(result.stderr.decode(), line + "\n")
@@ -280,24 +234,31 @@ class StopAndResume(unittest.TestCase):
                 self.resume_to_the_end()
                 os.remove(self.path)
 
+    def assert_ended_as(self, job, expected):
+        """The launcher's status, and its notice on standard output or none."""
+        out, err = job.communicate(timeout=30)  # within seconds, never a hang
+        self.assertEqual(job.returncode, expected["status"], err.decode(errors="replace"))
+        if expected["notice"]:
+            self.assertIn(MPICH_NOTICE, out)
+        else:
+            self.assertEqual(out, b"")
+
     def test_one_rank_killed_ends_the_job_and_the_checkpoint_resumes(self):
         launcher = MPIRUN + ["-n", "2"]
         job = start(launcher + [CLUSTER, LONG_N, "--checkpoint", self.path,
                                 "--checkpoint-every", "0.05"])
         wait_for_position(self.path)
         os.kill(rank_process(job.pid, 1), signal.SIGKILL)
-        job.communicate(timeout=30)  # within seconds, never a hang
-        self.assertNotEqual(job.returncode, 0)
+        self.assert_ended_as(job, ONE_RANK_KILLED)
         self.resume_to_the_end(launcher)
 
-    def test_stopped_under_mpirun_and_resumed_with_other_ranks(self):
+    def test_stopped_under_the_launcher_and_resumed_with_other_ranks(self):
         job = start(MPIRUN + ["-n", "3", CLUSTER, LONG_N, "--checkpoint", self.path,
                               "--checkpoint-every", "0.05"])
         wait_for_position(self.path)
         job.send_signal(signal.SIGTERM)
-        job.communicate(timeout=30)
+        self.assert_ended_as(job, SIGTERM_TO_THE_LAUNCHER)
         self.resume_to_the_end(MPIRUN + ["-n", "2"])
-
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -1,14 +1,32 @@
 """What the cluster's tests on one machine share: the MPI launcher and the processes of its ranks,
-and a checkpoint seen part-way through its search (the report of queens: queens_report.py)."""
+and a checkpoint seen part-way through its search (the report of queens: queens_report.py).
+
+The MPI is the one queens-cluster was built with, named by the environment variable QUEENS_MPI:
+`openmpi` (the default) or `mpich`. Each MPI's launcher is called by its own name, since plain
+`mpirun` is whichever MPI Debian's alternatives chose."""
 import os
 import subprocess
 import time
 
+MPI = os.environ.get("QUEENS_MPI", "openmpi")
+# The launcher on one machine, as many ranks as asked for whatever the processors; and the
+# variable that launcher sets to each rank's number in the rank's environment.
+_LAUNCHERS = {
+    "openmpi": (["mpirun.openmpi", "--oversubscribe"], "OMPI_COMM_WORLD_RANK"),
+    "mpich": (["mpiexec.mpich"], "PMI_RANK"),
+}
+if MPI not in _LAUNCHERS:
+    raise SystemExit(f"QUEENS_MPI must be one of {', '.join(_LAUNCHERS)}, not {MPI!r}")
+MPIRUN, RANK_VARIABLE = _LAUNCHERS[MPI]
 # Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
 ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
            OMPI_MCA_rmaps_base_oversubscribe="1")
-MPIRUN = ["mpirun", "--oversubscribe"]
-RANK_VARIABLE = "OMPI_COMM_WORLD_RANK"  # set in each rank's environment by the launcher
+
+
+def per_mpi(table):
+    """This MPI's entry of a table that states what each MPI does."""
+    return table[MPI]
+
 
 def run(command, timeout=300):
     return subprocess.run(command, capture_output=True, env=ENV, timeout=timeout, check=False)

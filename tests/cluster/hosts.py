@@ -8,7 +8,7 @@ fault. The file system is the machine's: every host sees every file, as a cluste
 their shared storage.
 
     with Hosts(3) as hosts:
-        job = hosts.popen("node1", hosts.mpirun(6, ["queens-cluster", "30"]))
+        job = hosts.popen("node1", hosts.launch(6, ["queens-cluster", "30"]))
         hosts.cut("node2")      # its link down, as a pulled cable: nothing arrives, nothing leaves
         hosts.restore("node2")
         hosts.freeze("node3")   # every process of the host stopped (SIGSTOP), as a hung machine
@@ -32,12 +32,19 @@ import subprocess
 import tempfile
 import time
 
+from cluster_support import MPI
+
 NETNS_FOLDER = "/run/netns"
 SUBNET = "10.99.0.0/24"
 HEAD = "head"
 HEAD_ADDRESS = "10.99.0.254"
-# Open MPI refuses to run as root unless told it may; the tests run as whoever runs them.
-MPI_ENV = {"OMPI_ALLOW_RUN_AS_ROOT": "1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1"}
+# Open MPI refuses to run as root unless told it may; the tests run as whoever runs them. MPICH
+# (over UCX) talks over TCP on the hosts' links alone: not through shared memory, which every
+# host here shares, nor over lo. (Open MPI's settings for the links are MCA's, below.)
+MPI_ENV = {
+    "openmpi": {"OMPI_ALLOW_RUN_AS_ROOT": "1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1"},
+    "mpich": {"UCX_TLS": "self,tcp", "UCX_NET_DEVICES": "eth0"},
+}[MPI]
 
 
 def _alive(pid):
@@ -113,7 +120,7 @@ class Hosts:
     """`count` hosts, node1 to nodeCOUNT, at 10.99.0.1 and up; the head at 10.99.0.254.
 
     Attributes: names (the hosts' names, in order), folder (this run's folder, removed at the
-    end), env (this environment with what Open MPI needs to run as root)."""
+    end), env (this environment with what the MPIs need: to run as root, and the hosts' links)."""
 
     def __init__(self, count=3):
         self.names = [f"node{index}" for index in range(1, count + 1)]
@@ -171,7 +178,8 @@ class Hosts:
             _ip("-n", netns, "addr", "add", f"{self.address(host)}/24", "dev", "eth0")
             for device in ["lo", "eth0"]:
                 _ip("-n", netns, "link", "set", device, "up")
-        # Open MPI starts its daemon on another host as through ssh: HOST, then a shell command.
+        # Each MPI starts its daemon on another host as through ssh (Open MPI) or rsh (MPICH):
+        # HOST, then a shell command.
         agent = os.path.join(self.folder, "rsh-agent")
         with open(agent, "w", encoding="utf-8") as file:
             file.write(f"""#!/bin/sh
@@ -181,9 +189,14 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
   sh -c "mount --bind {self.folder}/$host.hosts /etc/hosts && hostname $host && $*"
 """)
         os.chmod(agent, 0o755)
+        # Open MPI's hosts, each with room for any number of ranks; MPICH's, a rank each in turn
+        # (and round again), so that rank r runs on host r mod count.
         self.hostfile = os.path.join(self.folder, "hostfile")
         with open(self.hostfile, "w", encoding="utf-8") as file:
             file.write("".join(f"{host} slots=64\n" for host in self.names))
+        self.mpich_hostfile = os.path.join(self.folder, "mpich-hostfile")
+        with open(self.mpich_hostfile, "w", encoding="utf-8") as file:
+            file.write("".join(f"{host}:1\n" for host in self.names))
         os.mkdir(os.path.join(self.folder, "openmpi"))
 
     def teardown(self):
@@ -241,15 +254,29 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
         return subprocess.Popen(self.command(host, argv), **options)
 
     def mpirun(self, ranks, argv, options=()):
-        """The mpirun command line, to run in the first host, that starts `ranks` processes of
-        argv one host after another (rank r on host r mod count), each free to use every
-        processor; Open MPI talks over the hosts' links (TCP) alone. options go before argv."""
+        """Open MPI's mpirun command line, to run in the first host, that starts `ranks`
+        processes of argv one host after another (rank r on host r mod count), each free to use
+        every processor; Open MPI talks over the hosts' links (TCP) alone. options go before
+        argv."""
         mca = []
         for name, value in MCA.items():
             mca += ["--mca", name, value.format(folder=self.folder)]
-        return ["mpirun", "--hostfile", self.hostfile, "-n", str(ranks), "--map-by", "node",
+        return ["mpirun.openmpi", "--hostfile", self.hostfile, "-n", str(ranks), "--map-by", "node",
                 "--bind-to", "none", "--mca", "plm_rsh_agent", f"{self.folder}/rsh-agent",
                 "--mca", "plm_rsh_no_tree_spawn", "1"] + mca + list(options) + list(argv)
+
+    def mpiexec(self, ranks, argv, options=()):
+        """MPICH's mpiexec command line, to run in the first host, that starts `ranks` processes
+        of argv one host after another (rank r on host r mod count); its daemons and the ranks
+        talk over the hosts' links alone (with self.env). options go before argv."""
+        return ["mpiexec.mpich", "-launcher", "rsh", "-launcher-exec",
+                f"{self.folder}/rsh-agent", "-f", self.mpich_hostfile, "-n", str(ranks),
+                "-iface", "eth0"] + list(options) + list(argv)
+
+    def launch(self, ranks, argv, options=()):
+        """The command line of the launcher of the MPI the tests try (cluster_support.MPI):
+        mpirun or mpiexec."""
+        return {"openmpi": self.mpirun, "mpich": self.mpiexec}[MPI](ranks, argv, options)
 
     def mpi_env(self, env=None):
         """env (by default self.env) with Open MPI's settings for the hosts' links, for ranks
@@ -318,6 +345,28 @@ MCA = {
     "oob_tcp_if_include": SUBNET,
     "orte_tmpdir_base": "{folder}/openmpi",
 }
+# How the launcher, run in a host, ends a job that wrote the report: for each status, the whole
+# of what it writes on standard error. Open MPI's with status 0 and nothing. MPICH's (4.0, over
+# UCX 1.13's TCP transport) with status 0 too, but in most jobs across hosts only once the ranks'
+# watchdog has ended them, 10 s on, as they spin in MPI_Finalize (a program that only sends a
+# word to each rank and back does the same); and often (half the jobs of 3 ranks) with status 255
+# and lines of its own launcher's and daemons' alone, when a rank ended so while they still spoke
+# to it.
+FINISHED = {
+    "openmpi": {0: rb""},
+    "mpich": {0: rb"", 255: rb"(\[(mpiexec|proxy:[0-9:]+)@node[0-9]+\] [^\n]*\n)+"},
+}[MPI]
+
+
+def problem_with_finish(result):
+    """What is wrong with the end of a job run to the report (FINISHED), or None."""
+    if result.returncode not in FINISHED:
+        return f"status {result.returncode}: {result.stderr!r}"
+    if not re.fullmatch(FINISHED[result.returncode], result.stderr):
+        return f"status {result.returncode} with {result.stderr!r} on standard error"
+    return None
+
+
 DROP_RULES = [("INPUT", "-i", "eth0", "-j", "DROP"), ("OUTPUT", "-o", "eth0", "-j", "DROP")]
 
 

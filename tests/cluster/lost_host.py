@@ -2,8 +2,9 @@
 """queens-cluster across three hosts simulated on this machine (hosts.py) when one of them is
 lost part-way through a job: its link cut; all of its processes frozen, and thawed once the rest
 of the job has ended; its traffic dropped for less than the silence limit (the job finishes) and
-for more (it ends as for a cut). The host lost is the first one, which runs rank 0 (and mpirun),
-or a worker's, under mpirun and under srun. Every job must end by itself within its launcher's
+for more (it ends as for a cut). The host lost is the first one, which runs rank 0 (and the
+MPI's launcher), or a worker's, under the launcher (Open MPI's mpirun, or MPICH's mpiexec, as
+cluster_support.py chooses) and under srun. Every job must end by itself within its launcher's
 bound, leave a complete checkpoint, and a new job on the hosts must resume from it to the report
 of queens.
 Usage: lost_host.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
@@ -12,10 +13,10 @@ import sys
 import time
 import unittest
 
-from cluster_support import read_checkpoint, wait_for_position
-from hosts import HEAD, Hosts
+from cluster_support import MPI, per_mpi, read_checkpoint, wait_for_position
+from hosts import HEAD, problem_with_finish
 from queens_report import report_of_queens
-from slurm_cluster import SlurmCluster
+from slurm_cluster import SRUN_MPI, OnHostsWithSlurm
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # A second or two of counting. A host lost as soon as the first parts are added up still holds
@@ -30,47 +31,47 @@ SHORT_DROP, SHORT_DROP_LIMIT = 1, 8
 # hosts give up after 3 retransmissions (some 3 s) rather than Linux's 15 (some 15 minutes),
 # and Open MPI probes its idle connections after 2 s.
 TCP_RETRIES = 3
-MPIRUN_OPTIONS = ["--mca", "oob_tcp_keepalive_time", "2", "--mca", "oob_tcp_keepalive_intvl", "1",
-                  "--mca", "oob_tcp_keepalive_probes", "3"]
+LAUNCHER_OPTIONS = {
+    "mpirun": ["--mca", "oob_tcp_keepalive_time", "2", "--mca", "oob_tcp_keepalive_intvl", "1",
+               "--mca", "oob_tcp_keepalive_probes", "3"],
+    "mpiexec": [],
+}
 # srun ends a step it cancels within Slurm's KillWait of the cancel.
 KILL_WAIT = 5
-# Seconds from the fault (or the thaw) to the end of the whole job, launcher included, as README
-# states them: the silence limit (half as long again for rank 0's), the 10 s a rank may take to
-# leave, and the launcher's own.
-BOUND = {"mpirun": 1.5 * LIMIT + 10 + 5, "srun": 1.5 * LIMIT + 10 + KILL_WAIT + 2}
+# Seconds from the fault (or the thaw) to the end of the whole job, launcher included, as the
+# cluster guide states them: the silence limit (half as long again for rank 0's), the 10 s a rank
+# may take to leave, and the launcher's own.
+BOUND = {"mpirun": 1.5 * LIMIT + 10 + 5, "mpiexec": 1.5 * LIMIT + 10 + 5,
+         "srun": 1.5 * LIMIT + 10 + KILL_WAIT + 2}
 SLACK = 15  # a loaded machine's delays
+FAULTS = ["cut", "freeze", "short drop", "long drop"]
+# The launchers tried, and for each the hosts lost and how: Open MPI's every way, under mpirun
+# and srun; MPICH's one way, under mpiexec, a worker's host cut off (tried every way once, each
+# ended within its bound: the cluster guide has the figures).
+CASES = per_mpi({
+    "openmpi": {launcher: [(host, fault) for host in ["node1", "node2"] for fault in FAULTS]
+                for launcher in ["mpirun", "srun"]},
+    "mpich": {"mpiexec": [("node2", "cut")]},
+})
 
 
-class LostHost(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.hosts = Hosts(3)
-        cls.hosts.setup()
-        try:
-            for host in cls.hosts.names + [HEAD]:
-                cls.hosts.run(host, ["sysctl", "-q", "-w", f"net.ipv4.tcp_retries2={TCP_RETRIES}"])
-            cls.slurm = SlurmCluster(cls.hosts, config=f"KillWait={KILL_WAIT}\n")
-            cls.slurm.start()
-        except BaseException:
-            cls.hosts.teardown()
-            raise
+class LostHost(OnHostsWithSlurm):
+    SLURM = {"config": f"KillWait={KILL_WAIT}\n"} if "srun" in CASES else None
 
     @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.slurm.stop()
-        finally:
-            cls.hosts.teardown()
+    def prepare_hosts(cls, hosts):
+        for host in hosts.names + [HEAD]:
+            hosts.run(host, ["sysctl", "-q", "-w", f"net.ipv4.tcp_retries2={TCP_RETRIES}"])
 
     def start(self, launcher, path, limit):
         """A job of three ranks, one a host, rank 0 on the first."""
         arguments = [CLUSTER, N, "--checkpoint", path, "--checkpoint-every", "0.1",
                      "--silence-limit", str(limit)]
-        if launcher == "mpirun":
+        if launcher != "srun":
             return self.hosts.popen(self.hosts.names[0],
-                                    self.hosts.mpirun(3, arguments, MPIRUN_OPTIONS))
+                                    self.hosts.launch(3, arguments, LAUNCHER_OPTIONS[launcher]))
         self.slurm.wait_until_idle()
-        return self.hosts.popen(HEAD, ["srun", "--mpi=pmix", "--nodes=3", "--ntasks=3",
+        return self.hosts.popen(HEAD, ["srun", SRUN_MPI, "--nodes=3", "--ntasks=3",
                                        "--distribution=cyclic"] + arguments,
                                 env=self.hosts.mpi_env(self.slurm.env))
 
@@ -109,10 +110,10 @@ class LostHost(unittest.TestCase):
         self.assertLess(took, BOUND[launcher] + SLACK)
         self.assertNotEqual(job.returncode, 0, err)
         self.assertIn(b"position ", read_checkpoint(path))
-        resumed = self.hosts.run(self.hosts.names[0], self.hosts.mpirun(3, [CLUSTER, N,
+        resumed = self.hosts.run(self.hosts.names[0], self.hosts.launch(3, [CLUSTER, N,
                                                                            "--checkpoint", path]))
         self.assertEqual(resumed.stdout, report_of_queens(QUEENS, N))
-        self.assertEqual(resumed.returncode, 0)
+        self.assertIsNone(problem_with_finish(resumed))
 
     def fault(self, job, path, host, fault):
         """Loses the host part-way through the job, and waits for the job's end; returns its
@@ -134,18 +135,18 @@ class LostHost(unittest.TestCase):
             self.hosts.drop(host)
             time.sleep(SHORT_DROP if fault == "short drop" else 2 * LIMIT)
             self.hosts.undrop(host)
-        out, err = job.communicate(timeout=BOUND["srun"] + BOUND["mpirun"] + SLACK)
+        out, err = job.communicate(timeout=max(BOUND.values()) * 2 + SLACK)
         return out, err, time.time() - began
 
     def check_launcher(self, launcher):
-        for host in self.hosts.names[:2]:
-            for fault in ["cut", "freeze", "short drop", "long drop"]:
-                with self.subTest(host=host, fault=fault):
-                    self.lose(launcher, host, fault)
+        for host, fault in CASES[launcher]:
+            with self.subTest(host=host, fault=fault):
+                self.lose(launcher, host, fault)
 
-    def test_under_mpirun(self):
-        self.check_launcher("mpirun")
+    def test_under_the_mpi_launcher(self):
+        self.check_launcher(per_mpi({"openmpi": "mpirun", "mpich": "mpiexec"}))
 
+    @unittest.skipUnless("srun" in CASES, f"srun is tried with Open MPI, not {MPI}")
     def test_under_srun(self):
         self.check_launcher("srun")
 

@@ -10,14 +10,20 @@ of this machine's processors, or the first few.
                    "COMPLETED", 120)
 
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
+A test class whose tests share hosts and a Slurm derives from OnHostsWithSlurm.
 """
 import datetime
 import os
 import re
 import subprocess
 import time
+import unittest
 
-from hosts import HEAD
+from cluster_support import MPI
+from hosts import HEAD, Hosts
+
+# srun's plugin for the ranks' start, as each MPI's library speaks it.
+SRUN_MPI = {"openmpi": "--mpi=pmix", "mpich": "--mpi=pmi2"}[MPI]
 
 
 def wait_until(what, check, timeout):
@@ -140,10 +146,10 @@ SlurmctldDebug=debug2
                 for stamp in stamps]
 
     def srun(self, ranks, argv, options=()):
-        """The srun command line that starts `ranks` ranks of argv (PMIx) over every host, one
+        """The srun command line that starts `ranks` ranks of argv (SRUN_MPI) over every host, one
         host after another (rank r on host r mod count); run it with env=self.mpi_env(), from
         the head or a host. options go before argv."""
-        return ["srun", "--mpi=pmix", f"--nodes={len(self.hosts.names)}", f"--ntasks={ranks}",
+        return ["srun", SRUN_MPI, f"--nodes={len(self.hosts.names)}", f"--ntasks={ranks}",
                 "--distribution=cyclic", *options, *argv]
 
     def mpi_env(self):
@@ -177,3 +183,38 @@ SlurmctldDebug=debug2
                 daemon.kill()
                 daemon.wait()
         self.daemons = []
+
+
+class OnHostsWithSlurm(unittest.TestCase):
+    """Tests that share hosts (self.hosts) and a Slurm on them (self.slurm), made before the
+    class's first test and torn down after its last. A class sets HOSTS, the number of hosts;
+    SLURM, SlurmCluster's options, or None for no Slurm; and may prepare the hosts before Slurm
+    starts on them (prepare_hosts)."""
+    HOSTS = 3
+    SLURM = {}
+
+    @classmethod
+    def prepare_hosts(cls, hosts):
+        pass
+
+    @classmethod
+    def setUpClass(cls):
+        cls.hosts = Hosts(cls.HOSTS)
+        cls.hosts.setup()
+        cls.slurm = None
+        try:
+            cls.prepare_hosts(cls.hosts)
+            if cls.SLURM is not None:
+                cls.slurm = SlurmCluster(cls.hosts, **cls.SLURM)
+                cls.slurm.start()
+        except BaseException:
+            cls.hosts.teardown()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if cls.slurm:
+                cls.slurm.stop()
+        finally:
+            cls.hosts.teardown()

@@ -11,9 +11,8 @@ import sys
 import time
 import unittest
 
-from hosts import HEAD, Hosts
 from queens_report import report_of_queens
-from slurm_cluster import SlurmCluster, wait_until
+from slurm_cluster import OnHostsWithSlurm, wait_until
 
 CLUSTER, QUEENS, JOB_SCRIPT = sys.argv[1:4]
 N = "39"  # some seconds of counting: time to stop it part-way, little to wait for
@@ -28,25 +27,10 @@ ENDED = ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT")
 ONE_NODE = ["--nodes=1", "--ntasks-per-node=2", "--cpus-per-task=1"]
 
 
-class JobScript(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.hosts = Hosts(1)
-        cls.hosts.setup()
-        try:
-            # Two processors, as this machine has: the searches take as long on a larger one.
-            cls.slurm = SlurmCluster(cls.hosts, config=PREEMPTION, partitions=PARTITIONS, cpus=2)
-            cls.slurm.start()
-        except BaseException:
-            cls.hosts.teardown()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.slurm.stop()
-        finally:
-            cls.hosts.teardown()
+class JobScript(OnHostsWithSlurm):
+    HOSTS = 1
+    # Two processors, as this machine has: the searches take as long on a larger one.
+    SLURM = {"config": PREEMPTION, "partitions": PARTITIONS, "cpus": 2}
 
     def setUp(self):
         self.folder = os.path.join(self.hosts.folder, self._testMethodName)
