@@ -14,14 +14,15 @@ import time
 import unittest
 import zlib
 
-from cluster_support import (MPIRUN, alive, rank_process, read_checkpoint, run, start,
-                             wait_for_end, wait_for_position)
+from cluster_support import (MPIRUN, RANK_VARIABLE, alive, rank_process, read_checkpoint, run,
+                             start, wait_for_end, wait_for_position)
 from queens_report import report_of_queens
 
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
-# A second or two of counting: a rank frozen as soon as the first parts are added up still holds
-# parts of its own, without which the job cannot finish.
-N = "34"
+# Some ten seconds of counting: a rank frozen once the first parts are added up still holds parts
+# of its own, without which the job cannot finish. (At N = 34 three ranks finish within a second
+# of their first checkpoint here, so a rank frozen then may find the job already done.)
+N = "39"
 # How long a rank takes to leave once MPI's ending hangs, with room for a loaded machine.
 LEAVE_WITHIN = 10 + 5
 
@@ -104,9 +105,14 @@ class Silence(Folder):
     """Ranks frozen part-way through a job with a silence limit of LIMIT seconds."""
     LIMIT = 3
 
-    def start_job(self, ranks=3):
-        job = start(MPIRUN + ["-n", str(ranks), CLUSTER, N, "--checkpoint", self.path,
-                              "--checkpoint-every", "0.1", "--silence-limit", str(self.LIMIT)])
+    def start_job(self, ranks=3, errors=None):
+        """With `errors`, a folder, each rank writes its standard error to a file of its own
+        there: a launcher that ends a job at once may drop what the ranks wrote just before."""
+        program = [CLUSTER, N, "--checkpoint", self.path, "--checkpoint-every", "0.1",
+                   "--silence-limit", str(self.LIMIT)]
+        if errors:
+            program = ["sh", "-c", f'exec "$0" "$@" 2>"{errors}/rank.${RANK_VARIABLE}"'] + program
+        job = start(MPIRUN + ["-n", str(ranks)] + program)
         self.addCleanup(end_job, job)
         wait_for_position(self.path)
         return job
@@ -128,28 +134,31 @@ class Silence(Folder):
 
     def test_a_rank_frozen_past_the_limit_ends_the_job_which_resumes(self):
         # Rank 0 says which rank it lost; the others give rank 0 half as long again, so that
-        # rank 0 decides first when it is merely slow. Open MPI may write its own account of the
-        # ending before or after the line.
+        # rank 0 decides first when it is merely slow. Open MPI, ending the job, may drop the
+        # line on its way, so the ranks' own standard error is read.
         for rank, line in [(1, b"queens-cluster: rank 1 has not been heard from for 3 s; "
                                b"ending the job\n"),
                            (0, b"queens-cluster: rank 0 has not been heard from for 4.5 s; "
                                b"ending the job\n")]:
             with self.subTest(rank=rank):
                 self.fresh_folder()
-                job = self.start_job()
+                errors = tempfile.mkdtemp()
+                self.addCleanup(subprocess.run, ["rm", "-rf", errors], check=True)
+                job = self.start_job(errors=errors)
                 pid = rank_process(job.pid, rank)
                 os.kill(pid, signal.SIGSTOP)
                 frozen = time.time()
                 try:
                     # The others leave by themselves; the launcher ends the frozen one.
-                    _, err = job.communicate(timeout=1.5 * self.LIMIT + LEAVE_WITHIN + 30)
+                    job.communicate(timeout=1.5 * self.LIMIT + LEAVE_WITHIN + 30)
                     self.assertLess(time.time() - frozen, 1.5 * self.LIMIT + LEAVE_WITHIN + 10)
                 finally:
                     if alive(pid):
                         os.kill(pid, signal.SIGCONT)
                 self.assertNotEqual(job.returncode, 0)
-                self.assertIn(line, err)
                 self.assertTrue(wait_for_end(pid, LEAVE_WITHIN))
+                self.assertIn(line, b"".join(read_checkpoint(os.path.join(errors, name))
+                                             for name in sorted(os.listdir(errors))))
                 self.resume_to_the_end()
 
     def test_a_rank_frozen_as_the_job_ends_does_not_hold_rank_0(self):
