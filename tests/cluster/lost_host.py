@@ -19,9 +19,10 @@ from queens_report import report_of_queens
 from slurm_cluster import SRUN_MPI, OnHostsWithSlurm
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
-# A second or two of counting. A host lost as soon as the first parts are added up still holds
-# parts of its own, without which the job cannot finish.
-N = "34"
+# Some ten seconds of counting. A host lost as soon as the first parts are added up still holds
+# parts of its own, without which the job cannot finish. (At N = 34 a job here can end within a
+# second or two of its first checkpoint part-way, before the fault.)
+N = "39"
 LIMIT = 2  # the silence limit of the jobs, in seconds
 # Traffic lost for a while comes through late, as TCP resends it with growing waits: a loss of D
 # seconds can hold a message back for some 2 D more. So the job whose traffic is lost for less
@@ -128,7 +129,7 @@ class LostHost(OnHostsWithSlurm):
             # The ranks of the other hosts leave by themselves; the launcher may wait for the
             # frozen host, which ends its part once thawed.
             self.wait("ranks running beside the frozen host", lambda: not self.ranks_left(others),
-                      LIMIT + 10 + SLACK)
+                      1.5 * LIMIT + 10 + SLACK)
             self.hosts.thaw(host)
             began = time.time()
         else:
