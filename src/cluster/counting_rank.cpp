@@ -66,7 +66,7 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
       leave(link, failure->why());
     }
     if (now - heard > heartbeat.rank_zero_limit) {
-      leave(link, silent_rank(0, options.silence_limit * 1.5));
+      leave(link, silent_rank(0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count()));
     }
     std::this_thread::sleep_for(kLookEvery);
   }
