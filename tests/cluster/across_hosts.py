@@ -52,9 +52,9 @@ class Answers(OnHostsWithSlurm):
         return self.hosts.run(HEAD, command, env=self.slurm.mpi_env())
 
     def test_the_ranks_are_spread_over_the_hosts(self):
+        # As the jobs here are started: by the launcher's command line and by srun's.
         shown = [self.hosts.run(self.hosts.names[0], self.hosts.launch(6, ["hostname"])),
-                 self.hosts.run(HEAD, ["srun", "--nodes=3", "--ntasks=6", "hostname"],
-                                env=self.slurm.env)]
+                 self.srun(self.slurm.srun(6, ["hostname"]))]
         for result in shown:
             self.assertEqual(sorted(result.stdout.split()), [b"node1", b"node1", b"node2",
                                                              b"node2", b"node3", b"node3"])

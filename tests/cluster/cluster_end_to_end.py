@@ -17,8 +17,14 @@ import zlib
 import queens_report
 from cluster_support import MPIRUN, per_mpi, rank_process, run, start, wait_for_position
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search  # noqa: E402
+
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
-LONG_N = "34"  # seconds of counting: long enough to stop it part-way, several times
+# Seconds of counting: long enough to stop it part-way, several times.
+LONG = lasting_search(QUEENS, 5)
+LONG.confine()
+LONG_N = LONG.n
 # How each launcher ends a job, where the MPIs differ: its status, and whether it writes a
 # notice of its own on standard output (MPICH's mpiexec does, framed in "=" lines, when a rank
 # ends by a signal or is killed). Open MPI's mpirun says why on standard error.

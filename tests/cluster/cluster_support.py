@@ -9,10 +9,13 @@ import subprocess
 import time
 
 MPI = os.environ.get("QUEENS_MPI", "openmpi")
-# The launcher on one machine, as many ranks as asked for whatever the processors; and the
-# variable that launcher sets to each rank's number in the rank's environment.
+# The launcher on one machine, as many ranks as asked for whatever the processors, each free to
+# count with every processor the test has (Open MPI binds its ranks by default, to processors
+# of its own choice); and the variable that launcher sets to each rank's number in the rank's
+# environment.
 _LAUNCHERS = {
-    "openmpi": (["mpirun.openmpi", "--oversubscribe"], "OMPI_COMM_WORLD_RANK"),
+    "openmpi": (["mpirun.openmpi", "--oversubscribe", "--bind-to", "none"],
+                "OMPI_COMM_WORLD_RANK"),
     "mpich": (["mpiexec.mpich"], "PMI_RANK"),
 }
 if MPI not in _LAUNCHERS:

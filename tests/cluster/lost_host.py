@@ -18,11 +18,16 @@ from hosts import HEAD, problem_with_finish
 from queens_report import report_of_queens
 from slurm_cluster import SRUN_MPI, OnHostsWithSlurm
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search  # noqa: E402
+
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Some ten seconds of counting. A host lost as soon as the first parts are added up still holds
-# parts of its own, without which the job cannot finish. (At N = 34 a job here can end within a
-# second or two of its first checkpoint part-way, before the fault.)
-N = "39"
+# parts of its own, without which the job cannot finish. (A job of a second or two can end
+# within a second of its first checkpoint part-way, before the fault.)
+SEARCH = lasting_search(QUEENS, 10)
+SEARCH.confine()
+N = SEARCH.n
 LIMIT = 2  # the silence limit of the jobs, in seconds
 # Traffic lost for a while comes through late, as TCP resends it with growing waits: a loss of D
 # seconds can hold a message back for some 2 D more. So the job whose traffic is lost for less

@@ -14,8 +14,18 @@ import unittest
 from queens_report import report_of_queens
 from slurm_cluster import OnHostsWithSlurm, wait_until
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search  # noqa: E402
+
 CLUSTER, QUEENS, JOB_SCRIPT = sys.argv[1:4]
-N = "39"  # some seconds of counting: time to stop it part-way, little to wait for
+# Some seconds of counting, by two ranks on the node's processors: time to stop it part-way,
+# little to wait for.
+SEARCH = lasting_search(QUEENS, 10, fewest=2)
+SEARCH.confine()
+N = SEARCH.n
+# Long enough to outlast the time limit's warning, which comes up to 6 s after the start.
+WARNED_N = lasting_search(QUEENS, 15, fewest=len(SEARCH.processors),
+                          most=len(SEARCH.processors)).n
 # A job of the high partition takes the processors of one of the low, which is requeued.
 PREEMPTION = "PreemptType=preempt/partition_prio\nPreemptMode=REQUEUE\n"
 PARTITIONS = """PartitionName=low Nodes=node1 Default=YES PriorityTier=1 PreemptMode=REQUEUE \
@@ -23,14 +33,14 @@ GraceTime=30 MaxTime=INFINITE State=UP
 PartitionName=high Nodes=node1 PriorityTier=2 PreemptMode=OFF MaxTime=INFINITE State=UP
 """
 ENDED = ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT")
-# The node: both ranks on it, a processor each.
-ONE_NODE = ["--nodes=1", "--ntasks-per-node=2", "--cpus-per-task=1"]
+# The node: both ranks on it, and all of its processors, so that any other job must preempt.
+ONE_NODE = ["--nodes=1", "--ntasks-per-node=2", "--cpus-per-task=1", "--exclusive"]
 
 
 class JobScript(OnHostsWithSlurm):
     HOSTS = 1
-    # Two processors, as this machine has: the searches take as long on a larger one.
-    SLURM = {"config": PREEMPTION, "partitions": PARTITIONS, "cpus": 2}
+    # The node has the processors the searches count with (SEARCH).
+    SLURM = {"config": PREEMPTION, "partitions": PARTITIONS}
 
     def setUp(self):
         self.folder = os.path.join(self.hosts.folder, self._testMethodName)
@@ -58,6 +68,12 @@ class JobScript(OnHostsWithSlurm):
         except FileNotFoundError:
             return ""
 
+    def job_errors(self):
+        """What the job's runs wrote on standard error, for a failure's message."""
+        with open(os.path.join(self.folder, "job.err"), encoding="utf-8",
+                  errors="replace") as file:
+            return "the job's standard error:\n" + file.read()
+
     def part_way(self):
         return re.search(r"^position \d", self.checkpoint_text(), re.M)
 
@@ -83,7 +99,7 @@ class JobScript(OnHostsWithSlurm):
         self.assertEqual(self.state(job_id), "COMPLETED")
         self.assertEqual(self.slurm.job(job_id, "Restarts"), "1")
         with open(os.path.join(self.folder, "job.out"), "rb") as file:
-            self.assertEqual(file.read(), report_of_queens(QUEENS, n))
+            self.assertEqual(file.read(), report_of_queens(QUEENS, n), self.job_errors())
         self.assertIn("\nsolution ", self.checkpoint_text())
         self.assertEqual(os.listdir(os.path.dirname(self.checkpoint)), ["q.checkpoint"])
 
@@ -91,8 +107,8 @@ class JobScript(OnHostsWithSlurm):
         # The warning comes when Slurm next looks at the jobs' times (every 30 s) and finds the
         # job within the warning's lead of its end: with a lead of the whole one-minute limit,
         # at the first look after it starts. The job starts a few seconds before a look, so
-        # that the warning stops it part-way through a search of some 10 s.
-        n = "36"
+        # that the warning stops it part-way through its search.
+        n = WARNED_N
         lead = 5
         wait_until("Slurm to look at the jobs' times", self.slurm.time_checks, 40)
         look = self.slurm.time_checks()[-1]

@@ -18,11 +18,17 @@ from cluster_support import (MPIRUN, RANK_VARIABLE, alive, rank_process, read_ch
                              start, wait_for_end, wait_for_position)
 from queens_report import report_of_queens
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search  # noqa: E402
+
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
 # Some ten seconds of counting: a rank frozen once the first parts are added up still holds parts
-# of its own, without which the job cannot finish. (At N = 34 three ranks finish within a second
-# of their first checkpoint here, so a rank frozen then may find the job already done.)
-N = "39"
+# of its own, without which the job cannot finish. (Three ranks counting for a second or two can
+# finish within a second of their first checkpoint, so a rank frozen then may find the job
+# already done.)
+SEARCH = lasting_search(QUEENS, 10)
+SEARCH.confine()
+N = SEARCH.n
 # How long a rank takes to leave once MPI's ending hangs, with room for a loaded machine.
 LEAVE_WITHIN = 10 + 5
 

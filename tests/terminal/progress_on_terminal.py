@@ -21,7 +21,13 @@ import sys
 import tempfile
 import time
 
-N = "39"  # takes seconds even on every core with the fastest kernel, so the line has time to show
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search  # noqa: E402
+
+# Some seconds of counting: the line has time to show, and to be stopped, paused or narrowed.
+SEARCH = lasting_search(sys.argv[1], 6)
+SEARCH.confine()
+N = SEARCH.n
 PROGRESS = f"searching N = {N}:"
 DONE = "__QUEENS_DONE__"
 
