@@ -20,7 +20,7 @@
 # and stop; the script then puts the job back in the queue too, since Slurm requeues a preempted
 # job (PreemptMode=REQUEUE) only if it still runs when its grace time is over. Anything else ends
 # the job: `scancel JOBID` sends SIGTERM to the ranks and to this script, and the job ends
-# CANCELLED.
+# CANCELLED. It ends COMPLETED only once the checkpoint holds the answer.
 N=$1
 shift
 CHECKPOINT=${CHECKPOINT:-$SLURM_SUBMIT_DIR/queens-$N.checkpoint}
@@ -44,6 +44,13 @@ done
 preempted() {
   scontrol show job --oneliner "$SLURM_JOB_ID" | grep -q 'JobState=RUNNING .*PreemptTime=[0-9]'
 }
+# srun ends with status 0 when its step could not start at all (its tasks launch failed): the
+# search has finished only when its checkpoint holds the answer.
+if [ "$status" = 0 ] && ! grep -q '^solution ' "$CHECKPOINT" 2>/dev/null; then
+  echo "queens.sbatch: srun ended with status 0, but the search did not finish" \
+    "(no answer in $CHECKPOINT)" >&2
+  status=1
+fi
 if [ "$status" != 0 ] && { [ "$warned" = 1 ] || preempted; }; then
   scontrol requeue "$SLURM_JOB_ID"  # resumes from the checkpoint when it runs again
 fi

@@ -67,19 +67,6 @@ def reaches(hosts, source, target):
     return hosts.run(source, [sys.executable, "-c", probe, target]).returncode == 0
 
 
-def named(host_processes, name):
-    """Those of the given processes whose program is name."""
-    found = []
-    for pid in host_processes:
-        try:
-            with open(f"/proc/{pid}/comm", encoding="utf-8") as file:
-                if file.read().strip() == name:
-                    found.append(pid)
-        except FileNotFoundError:
-            pass
-    return found
-
-
 def states(pids):
     """The state letters of the given processes (T: stopped)."""
     letters = set()
@@ -108,9 +95,9 @@ class TheHosts(unittest.TestCase):
                     self.assertTrue(reaches(hosts, "node2", "node3"))
             sleeper = hosts.popen("node3", ["sh", "-c", "sleep 60 & sleep 60"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while len(named(hosts.processes("node3"), "sleep")) < 2:
+            while len(hosts.processes("node3", "sleep")) < 2:
                 time.sleep(0.01)
-            sleepers = named(hosts.processes("node3"), "sleep")
+            sleepers = hosts.processes("node3", "sleep")
             frozen = hosts.freeze("node3")
             self.assertEqual(sorted(hosts.processes("node3")), frozen)
             self.assertEqual(states(sleepers), {"T"})

@@ -76,6 +76,15 @@ def _namespace_processes(netns_path):
     return found
 
 
+def _program(pid):
+    """The name of the program a process runs, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8") as file:
+            return file.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 def _signal_all(pids, number):
     for pid in pids:
         try:
@@ -285,9 +294,11 @@ exec nsenter --net={NETNS_FOLDER}/{self.run_prefix}$host unshare --uts --mount \
                     for name, value in MCA.items()}
         return dict(env if env is not None else self.env, **settings)
 
-    def processes(self, host):
-        """The ids of every process running in a host."""
-        return _namespace_processes(os.path.join(NETNS_FOLDER, self.netns(host)))
+    def processes(self, host, program=None):
+        """The ids of every process running in a host, or of those that run the named
+        program."""
+        found = _namespace_processes(os.path.join(NETNS_FOLDER, self.netns(host)))
+        return found if program is None else [pid for pid in found if _program(pid) == program]
 
     # Faults.
 
@@ -346,14 +357,17 @@ MCA = {
     "orte_tmpdir_base": "{folder}/openmpi",
 }
 # How the launcher, run in a host, ends a job that wrote the report: for each status, the whole
-# of what it writes on standard error. Open MPI's with status 0 and nothing. MPICH's (4.0, over
-# UCX 1.13's TCP transport) with status 0 too, but in most jobs across hosts only once the ranks'
-# watchdog has ended them, 10 s on, as they spin in MPI_Finalize (a program that only sends a
-# word to each rank and back does the same); and often (half the jobs of 3 ranks) with status 255
-# and lines of its own launcher's and daemons' alone, when a rank ended so while they still spoke
-# to it.
+# of what it writes on standard error. Open MPI's with status 0 and nothing, but for a warning
+# it may give as it starts the job: the agent it started for a host had begun its command before
+# mpirun set the agent's process group (a race of its own, which a launcher with one processor
+# to run on shows, and which changes nothing). MPICH's (4.0, over UCX 1.13's TCP transport) with
+# status 0 too, but in most jobs across hosts only once the ranks' watchdog has ended them, 10 s
+# on, as they spin in MPI_Finalize (a program that only sends a word to each rank and back does
+# the same); and often (half the jobs of 3 ranks) with status 255 and lines of its own
+# launcher's and daemons' alone, when a rank ended so while they still spoke to it.
 FINISHED = {
-    "openmpi": {0: rb""},
+    "openmpi": {0: rb"(\[node[0-9]+:[0-9]+\] plm:rsh: Warning: setpgid\([0-9]+,[0-9]+\) failed "
+                   rb"in parent with errno=Permission denied\(13\)\n)*"},
     "mpich": {0: rb"", 255: rb"(\[(mpiexec|proxy:[0-9:]+)@node[0-9]+\] [^\n]*\n)+"},
 }[MPI]
 

@@ -2,11 +2,13 @@
 """The job script, scripts/queens.sbatch, run as it is on a one-node Slurm of its own (a host
 of hosts.py, slurm_cluster.py): the time limit's warning stops the job part-way and requeues it,
 and its next run finishes the search with the report of queens; `scancel JOBID` ends it
-CANCELLED, not requeued; and a job of a higher partition preempts it, Slurm requeues it, and it
-finishes. Options on sbatch's command line override the script's #SBATCH lines.
+CANCELLED, not requeued; a job of a higher partition preempts it, Slurm requeues it, and it
+finishes; and a run whose step could not start ends FAILED, though srun says 0. Options on
+sbatch's command line override the script's #SBATCH lines.
 Usage: slurm_job.py QUEENS_CLUSTER QUEENS JOB_SCRIPT [unittest arguments]"""
 import os
 import re
+import socket
 import sys
 import time
 import unittest
@@ -93,7 +95,11 @@ class JobScript(OnHostsWithSlurm):
         """Waits for a job requeued once to finish; it must end with the report of queens, the
         answer in its checkpoint, and nothing left beside it."""
         self.requeued_once(job_id)
-        # Slurm holds a requeued job back a while; nothing to wait for here.
+        # Slurm holds a requeued job back a while, by which time the first run has left the
+        # node; a run started sooner may find its step's PMIx socket still there, and fail to
+        # start (test_a_step_that_cannot_start_fails_the_job).
+        wait_until("the first run to leave the node",
+                   lambda: not self.hosts.processes(self.hosts.names[0], "slurmstepd"), 60)
         self.slurm.run(["scontrol", "update", f"JobId={job_id}", "StartTime=now"])
         wait_until("the second run to end", lambda: self.state(job_id) in ENDED, 420)
         self.assertEqual(self.state(job_id), "COMPLETED")
@@ -142,6 +148,22 @@ class JobScript(OnHostsWithSlurm):
         wait_until("the urgent job to run and end",
                    lambda: self.state(urgent_id) == "COMPLETED", 120)
         self.finishes_after_one_requeue(job_id, N)
+
+    def test_a_step_that_cannot_start_fails_the_job(self):
+        # srun ends with status 0 when its step's tasks could not start, here as when a run
+        # starts while the step of the job's run before is still torn down on the node: the
+        # step's PMIx socket (named by the job and step) is taken.
+        job_id = self.submit(N, ["--hold"])
+        taken = socket.socket(socket.AF_UNIX)
+        self.addCleanup(taken.close)
+        taken.bind(os.path.join(self.slurm.folder, self.hosts.names[0], "spool",
+                                f"stepd.slurm.pmix.{job_id}.0"))
+        self.slurm.run(["scontrol", "release", job_id])
+        wait_until("the job to end", lambda: self.state(job_id) in ENDED, 120)
+        self.assertEqual(self.state(job_id), "FAILED")
+        self.assertEqual(self.slurm.job(job_id, "Restarts"), "0")
+        self.assertIn(f"queens.sbatch: srun ended with status 0, but the search did not finish "
+                      f"(no answer in {self.checkpoint})\n", self.job_errors())
 
 
 if __name__ == "__main__":
