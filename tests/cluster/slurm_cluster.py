@@ -148,9 +148,12 @@ SlurmctldDebug=debug2
     def srun(self, ranks, argv, options=()):
         """The srun command line that starts `ranks` ranks of argv (SRUN_MPI) over every host, one
         host after another (rank r on host r mod count); run it with env=self.mpi_env(), from
-        the head or a host. options go before argv."""
-        return ["srun", SRUN_MPI, f"--nodes={len(self.hosts.names)}", f"--ntasks={ranks}",
-                "--distribution=cyclic", *options, *argv]
+        the head or a host. options go before argv. (Slurm would take as many of a node's
+        processors as it can before the next node's, and so put more ranks on the first.)"""
+        hosts = len(self.hosts.names)
+        return ["srun", SRUN_MPI, f"--nodes={hosts}", f"--ntasks={ranks}",
+                f"--ntasks-per-node={-(-ranks // hosts)}", "--distribution=cyclic", *options,
+                *argv]
 
     def mpi_env(self):
         """self.env with Open MPI's settings for the hosts' links, for the ranks srun starts."""
