@@ -231,6 +231,15 @@ TEST(ProgressReporter, TheLastErasingWaitsForTheTerminalOnlyWhenTheReportGoesThe
 
 constexpr std::array<int, 5> kLineSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 
+// The signals that end the program. Under an emulator (qemu-user runs the ARM build's tests) one
+// that dumps core, SIGQUIT, makes the emulator itself say so on standard error, and wait for a
+// paused terminal to take its words: it is tried natively only.
+#if defined(QUEENS_TESTS_UNDER_EMULATOR)
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+#endif
+
 // Shows a line on standard error, as the program does on a terminal, then sends the signal to
 // the whole process. Returns only if the signal did not end it.
 void signal_during_line(int signal, bool in_foreground) {
@@ -249,7 +258,7 @@ void signal_during_line(int signal, bool in_foreground) {
 // error is no terminal here, and the erasing goes to the terminal alone, so it writes nothing:
 // what it writes on one is shown below, on a pseudo-terminal.
 TEST(ProgressReporterDeathTest, EndingSignalsEndTheProgramAsEver) {
-  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+  for (const int signal : kEndingSignals) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     EXPECT_EXIT(signal_during_line(signal, true), testing::KilledBySignal(signal),
                 "^\rsearching N = 30: 1.2e8 moves, [^\x1b]*$");
@@ -399,7 +408,7 @@ constexpr char kErase[] = "\r\x1b[J";  // each draw ends "\x1b[J\r" instead
 // onto, and then end the program by the same signal. On a paused terminal the erasing is lost,
 // and the program ends all the same.
 TEST(ProgressReporterOnTerminal, EndingSignalsEraseTheLineAndNeverWaitForTheTerminal) {
-  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+  for (const int signal : kEndingSignals) {
     for (const bool paused : {false, true}) {
       SCOPED_TRACE("signal " + std::to_string(signal) + (paused ? ", paused" : ""));
       JobOnTerminal run;
