@@ -25,13 +25,16 @@ CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 LONG = lasting_search(QUEENS, 5)
 LONG.confine()
 LONG_N = LONG.n
-# How each launcher ends a job, where the MPIs differ: its status, and whether it writes a
-# notice of its own on standard output (MPICH's mpiexec does, framed in "=" lines, when a rank
-# ends by a signal or is killed). Open MPI's mpirun says why on standard error.
-ONE_RANK_KILLED = per_mpi({"openmpi": {"status": 137, "notice": False},
-                           "mpich": {"status": 9, "notice": True}})
-SIGTERM_TO_THE_LAUNCHER = per_mpi({"openmpi": {"status": 1, "notice": False},
-                                   "mpich": {"status": 15, "notice": True}})
+# How each launcher ends a job, where the MPIs differ: the endings it may give, each its status
+# and whether it writes a notice of its own on standard output (MPICH's mpiexec does, framed in
+# "=" lines, when a rank ends by a signal or is killed). Open MPI's mpirun says why on standard
+# error. MPICH's mpiexec, stopped by SIGTERM, now and then ends with status 0 and no word at all,
+# whatever it runs (`mpiexec -n 3 sleep 5` too: 7 of 60 times here).
+ONE_RANK_KILLED = per_mpi({"openmpi": [{"status": 137, "notice": False}],
+                           "mpich": [{"status": 9, "notice": True}]})
+SIGTERM_TO_THE_LAUNCHER = per_mpi({"openmpi": [{"status": 1, "notice": False}],
+                                   "mpich": [{"status": 15, "notice": True},
+                                             {"status": 0, "notice": False}]})
 MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
 # A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
 # says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
@@ -240,13 +243,13 @@ class StopAndResume(unittest.TestCase):
                 self.resume_to_the_end()
                 os.remove(self.path)
 
-    def assert_ended_as(self, job, expected):
-        """The launcher's status, and its notice on standard output or none."""
+    def assert_ended_as(self, job, endings):
+        """One of the launcher's endings: its status, and its notice on standard output or
+        none."""
         out, err = job.communicate(timeout=30)  # within seconds, never a hang
-        self.assertEqual(job.returncode, expected["status"], err.decode(errors="replace"))
-        if expected["notice"]:
-            self.assertIn(MPICH_NOTICE, out)
-        else:
+        self.assertIn({"status": job.returncode, "notice": MPICH_NOTICE in out}, endings,
+                      err.decode(errors="replace"))
+        if MPICH_NOTICE not in out:
             self.assertEqual(out, b"")
 
     def test_one_rank_killed_ends_the_job_and_the_checkpoint_resumes(self):
