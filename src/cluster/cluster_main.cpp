@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   {
     MpiLink link;
     status = run(argc, argv, link);
+    session.leave(status);
   }
   return session.finish(status);
 }

@@ -42,6 +42,7 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
       if (message->from != 0) continue;
       heard = Clock::now();
       if (message->tag == Tag::kStop && !message->words.empty()) {
+        link.send(0, Tag::kBye, {});
         return static_cast<int>(message->words[0]);
       }
       if (message->tag == Tag::kPart) {

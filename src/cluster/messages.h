@@ -15,6 +15,7 @@ enum class Tag : int {
   kCount = 4,      // to rank 0: what counting a part found
   kCallOff = 5,    // to a rank: [sequence]; the parts after it are not needed
   kStop = 6,       // to a rank: [exit status]; the job is over
+  kBye = 7,        // to rank 0: []; a rank's last word, its answer to kStop
 };
 
 using Words = std::vector<std::int64_t>;

@@ -29,8 +29,9 @@ MpiSession::MpiSession(int& argc, char**& argv) {
   MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
 }
 
+void MpiSession::leave(int status) { end_within(kLeaveWithin, status); }
+
 int MpiSession::finish(int status) {
-  end_within(kLeaveWithin, status);
   MPI_Finalize();
   return status;
 }
@@ -39,9 +40,13 @@ MpiLink::MpiLink() {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &size_);
   heard_.assign(static_cast<std::size_t>(size_), false);
+  awaited_.assign(static_cast<std::size_t>(size_), false);
 }
 
-MpiLink::~MpiLink() { wait_for_sends(); }
+MpiLink::~MpiLink() {
+  read_until_last_words();
+  wait_for_sends();
+}
 
 bool MpiLink::succeeded(int code, int rank) {
   if (code == MPI_SUCCESS) return true;
@@ -76,6 +81,23 @@ void MpiLink::wait_for_sends() {
   }
 }
 
+void MpiLink::read_until_last_words() {
+  const auto give_up = std::chrono::steady_clock::now() + kSendGrace;
+  const auto awaiting = [this] {
+    for (const bool awaited : awaited_) {
+      if (awaited) return true;
+    }
+    return false;
+  };
+  // A rank says nothing after kBye, and its messages arrive in the order sent, so once each has
+  // said it nothing of theirs is left unread.
+  while (awaiting() && !failure_ && std::chrono::steady_clock::now() < give_up) {
+    while (receive()) {
+    }
+    std::this_thread::sleep_for(kLookEvery);
+  }
+}
+
 std::optional<Received> MpiLink::receive() {
   finish_sends();
   if (failure_) return std::nullopt;
@@ -99,6 +121,7 @@ std::optional<Received> MpiLink::receive() {
   }
   if (received.from >= 0 && received.from < size_) {
     heard_[static_cast<std::size_t>(received.from)] = true;
+    if (received.tag == Tag::kBye) awaited_[static_cast<std::size_t>(received.from)] = false;
   }
   return received;
 }
@@ -117,7 +140,9 @@ void MpiLink::stop_others(int status, std::chrono::steady_clock::duration within
     std::this_thread::sleep_for(kLookEvery);
   }
   for (int other = 0; other < size_; ++other) {
-    if (other != rank_) send(other, Tag::kStop, {status});
+    if (other == rank_) continue;
+    send(other, Tag::kStop, {status});
+    awaited_[static_cast<std::size_t>(other)] = true;
   }
   wait_for_sends();
 }

@@ -39,7 +39,10 @@ class MpiLink {
   MpiLink();
   MpiLink(const MpiLink&) = delete;
   MpiLink& operator=(const MpiLink&) = delete;
-  ~MpiLink();  // gives the sends still going out a moment to finish
+  // Gives the sends still going out a moment to finish, and reads what the ranks told to stop
+  // still send, up to their last word: a message left unread as MPI ends is one that MPICH's
+  // transport (UCX) warns of on standard output, after the report.
+  ~MpiLink();
 
   int rank() const { return rank_; }
   int size() const { return size_; }
@@ -55,7 +58,8 @@ class MpiLink {
   bool heard_from(int rank) const { return heard_[static_cast<std::size_t>(rank)]; }
 
   // Sends kStop with the status to every other rank and gives the sends a moment to leave;
-  // first waits, up to within, to hear from every rank (what arrives meanwhile is dropped).
+  // first waits, up to within, to hear from every rank (what arrives meanwhile is dropped). Each
+  // rank answers with kBye, its last word, which the link waits for as it ends.
   void stop_others(int status, std::chrono::steady_clock::duration within);
 
   // Ends the whole job, every rank of it, or at least this process within kLeaveWithin.
@@ -74,10 +78,12 @@ class MpiLink {
   bool succeeded(int code, int rank);
   void finish_sends();
   void wait_for_sends();
+  void read_until_last_words();
 
   int rank_ = 0;
   int size_ = 1;
   std::vector<bool> heard_;
+  std::vector<bool> awaited_;  // told to stop, and not yet heard saying kBye
   std::list<Sending> sending_;
   std::optional<LinkFailure> failure_;
 };
@@ -89,7 +95,11 @@ class MpiSession {
   MpiSession(const MpiSession&) = delete;
   MpiSession& operator=(const MpiSession&) = delete;
 
-  // Finishes MPI and returns status; should MPI's ending wait on ranks that are frozen or out of
-  // reach, the process ends with status anyway, within kLeaveWithin.
+  // The rank leaves: whatever it still does, its link's last words and MPI's ending among it, it
+  // ends with status within kLeaveWithin, should MPI wait on ranks that are frozen or out of
+  // reach.
+  void leave(int status);
+
+  // Finishes MPI and returns status; leave() comes first.
   int finish(int status);
 };
