@@ -84,7 +84,9 @@ void MpiLink::wait_for_sends() {
 
 void MpiLink::read_until_last_words() {
   const auto give_up = std::chrono::steady_clock::now() + kSendGrace;
-  const auto awaiting = [this] { return std::ranges::find(awaited_, true) != awaited_.end(); };
+  const auto awaiting = [this] {
+    return std::find(awaited_.begin(), awaited_.end(), true) != awaited_.end();
+  };
   // A rank says nothing after kBye, and its messages arrive in the order sent, so once each has
   // said it nothing of theirs is left unread.
   while (awaiting() && !failure_ && std::chrono::steady_clock::now() < give_up) {
