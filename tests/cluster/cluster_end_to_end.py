@@ -29,11 +29,13 @@ LONG_N = LONG.n
 # and whether it writes a notice of its own on standard output (MPICH's mpiexec does, framed in
 # "=" lines, when a rank ends by a signal or is killed). Open MPI's mpirun says why on standard
 # error. MPICH's mpiexec, stopped by SIGTERM, now and then ends with status 0 and no word at all,
-# whatever it runs (`mpiexec -n 3 sleep 5` too: 7 of 60 times here).
+# whatever it runs (`mpiexec -n 3 sleep 5` too: 7 of 60 times here); and once one rank has ended
+# by the signal it kills those still leaving, and may then give their status 9.
 ONE_RANK_KILLED = per_mpi({"openmpi": [{"status": 137, "notice": False}],
                            "mpich": [{"status": 9, "notice": True}]})
 SIGTERM_TO_THE_LAUNCHER = per_mpi({"openmpi": [{"status": 1, "notice": False}],
                                    "mpich": [{"status": 15, "notice": True},
+                                             {"status": 9, "notice": True},
                                              {"status": 0, "notice": False}]})
 MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
 # A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
