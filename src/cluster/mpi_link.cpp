@@ -82,18 +82,21 @@ void MpiLink::wait_for_sends() {
   }
 }
 
-void MpiLink::read_until_last_words() {
-  const auto give_up = std::chrono::steady_clock::now() + kSendGrace;
-  const auto awaiting = [this] {
-    return std::find(awaited_.begin(), awaited_.end(), true) != awaited_.end();
-  };
-  // A rank says nothing after kBye, and its messages arrive in the order sent, so once each has
-  // said it nothing of theirs is left unread.
-  while (awaiting() && !failure_ && std::chrono::steady_clock::now() < give_up) {
+void MpiLink::read_until(const std::function<bool()>& done,
+                         std::chrono::steady_clock::duration within) {
+  const auto give_up = std::chrono::steady_clock::now() + within;
+  while (!failure_ && !done() && std::chrono::steady_clock::now() < give_up) {
     while (receive()) {
     }
     std::this_thread::sleep_for(kLookEvery);
   }
+}
+
+void MpiLink::read_until_last_words() {
+  // A rank says nothing after kBye, and its messages arrive in the order sent, so once each has
+  // said it nothing of theirs is left unread.
+  read_until([this] { return std::find(awaited_.begin(), awaited_.end(), true) == awaited_.end(); },
+             kSendGrace);
 }
 
 std::optional<Received> MpiLink::receive() {
@@ -125,18 +128,14 @@ std::optional<Received> MpiLink::receive() {
 }
 
 void MpiLink::stop_others(int status, std::chrono::steady_clock::duration within) {
-  const auto give_up = std::chrono::steady_clock::now() + within;
-  const auto all_heard = [this] {
-    for (int other = 0; other < size_; ++other) {
-      if (other != rank_ && !heard_from(other)) return false;
-    }
-    return true;
-  };
-  while (!failure_ && !all_heard() && std::chrono::steady_clock::now() < give_up) {
-    while (receive()) {
-    }
-    std::this_thread::sleep_for(kLookEvery);
-  }
+  read_until(
+      [this] {
+        for (int other = 0; other < size_; ++other) {
+          if (other != rank_ && !heard_from(other)) return false;
+        }
+        return true;
+      },
+      within);
   for (int other = 0; other < size_; ++other) {
     if (other == rank_) continue;
     send(other, Tag::kStop, {status});

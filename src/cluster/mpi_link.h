@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <chrono>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -78,6 +79,8 @@ class MpiLink {
   bool succeeded(int code, int rank);
   void finish_sends();
   void wait_for_sends();
+  // Reads and drops what arrives until done() holds, the link fails or within has passed.
+  void read_until(const std::function<bool()>& done, std::chrono::steady_clock::duration within);
   void read_until_last_words();
 
   int rank_ = 0;
