@@ -15,7 +15,7 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
     VectorCap expected;
     bool ignored;
   };
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   const Case cases[] = {
       {nullptr, VectorCap::kAny, false},     {"", VectorCap::kAny, false},
       {"none", VectorCap::kNone, false},     {"NONE", VectorCap::kNone, false},

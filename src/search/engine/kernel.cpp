@@ -36,7 +36,7 @@ struct NamedCap {
   VectorCap cap;
 };
 
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef QUEENS_X86_KERNELS
 constexpr NamedCap kNamedCaps[] = {
     {"avx512", VectorCap::kAvx512}, {"avx2", VectorCap::kAvx2}, {"none", VectorCap::kNone}};
 constexpr const char* kCapNames = "avx512, avx2 or none";
