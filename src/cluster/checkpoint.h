@@ -25,20 +25,28 @@ struct Checkpoint {
   WideCount visits = 0;
   std::vector<Column> position;  // empty before anything is counted
   std::optional<Answer> answer;
+  // How long the job's runs together have counted to get here, in milliseconds: the progress
+  // line of a resumed run goes on from it. A file of version 1 does not keep it (0).
+  std::int64_t milliseconds = 0;
 
   friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
 };
 
+// The version this program writes; it reads this one and every one before it.
+inline constexpr int kCheckpointVersion = 2;
+
 // The file's text: small lines of words and decimal numbers, columns 1-based as the program
 // shows them, and last a checksum (CRC-32) of everything before it:
-//   queens-cluster checkpoint 1
+//   queens-cluster checkpoint 2
 //   n 36
 //   visits 1234
+//   seconds 3725.125
 //   position 1 3 5 2 4
 //   crc32 89abcdef
 // A finished search has "solution" (the columns of rows 1 to n) and "moves" lines instead of
-// "position".
-std::string checkpoint_text(const Checkpoint& checkpoint);
+// "position". Version 1 had no "seconds" line; a version can be asked for, to write a file as an
+// earlier build wrote it.
+std::string checkpoint_text(const Checkpoint& checkpoint, int version = kCheckpointVersion);
 
 // The most row visits a search for n can be said to have made: a visit costs at most n + 1
 // moves, and the moves must fit in a WideCount.
@@ -50,9 +58,10 @@ struct CheckpointProblem {
   std::string what;
 };
 
-// Reads a checkpoint of a search for n, accepting only what checkpoint_text writes, with a
-// checksum that matches, row visits within most_visits(n), and either a position the search can
-// stop at or a solution whose moves follow from the visits. Whether the position lies before
-// the first solution, the visits are those of the tree before it, or the solution is the first,
-// only the search itself could tell: an edited file with its checksum made anew passes.
+// Reads a checkpoint of a search for n, of any version this program reads, accepting only what
+// checkpoint_text writes in that version, byte for byte, with a checksum that matches, row
+// visits within most_visits(n), and either a position the search can stop at or a solution
+// whose moves follow from the visits. Whether the position lies before the first solution, the
+// visits are those of the tree before it, or the solution is the first, only the search itself
+// could tell: an edited file with its checksum made anew passes.
 std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view text, std::int32_t n);

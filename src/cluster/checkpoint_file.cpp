@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -45,7 +46,8 @@ CheckpointFile::CheckpointFile(CheckpointFile&& other) noexcept
     : path_(std::move(other.path_)),
       place_(std::move(other.place_)),
       folder_descriptor_(other.folder_descriptor_),
-      lock_(std::move(other.lock_)) {
+      lock_(std::move(other.lock_)),
+      moved_told_(other.moved_told_.load()) {
   other.folder_descriptor_ = -1;
   other.lock_.reset();
 }
@@ -144,42 +146,92 @@ void CheckpointFile::arm_for_stop() const {
   arm_stop_checkpoint(folder_descriptor_, beside("stopping"), place_.name, beside("lock"));
 }
 
-std::optional<CheckpointFile::Problem> CheckpointFile::write(const std::string& text) const {
+std::optional<CheckpointFile::Problem> CheckpointFile::write(const std::string& text,
+                                                             std::uint32_t generation) const {
   const std::string named = "checkpoint " + printable(path_);
   const std::string temporary = beside("writing");
-  const int descriptor = ::openat(folder_descriptor_, temporary.c_str(), kNewFile, 0600);
-  if (descriptor < 0) return Problem{line("could not write " + named + ": " + reason(errno))};
-  const auto failed = [&](const char* step, int error) {
-    ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
-    return Problem{line("could not " + std::string(step) + " " + named + ": " + reason(error))};
+  const auto failed = [&](const char* step, int error, bool made) {
+    if (made) ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
+    struct stat folder {};
+    const bool gone = ::fstat(folder_descriptor_, &folder) == 0 && folder.st_nlink == 0;
+    return Problem{line("could not " + std::string(step) + " " + named + ": " + reason(error)),
+                   error, gone};
   };
-  if (!write_all(descriptor, text)) {
-    const int error = errno;
+  if (stop_checkpoint_begun()) return std::nullopt;  // the stop's text is the last
+  const int descriptor = ::openat(folder_descriptor_, temporary.c_str(), kNewFile, 0600);
+  if (descriptor < 0) return failed("write", errno, false);
+  // A stop that began as the file was made writes the last text: nothing of this one stays.
+  if (stop_checkpoint_begun()) {
     ::close(descriptor);
-    return failed("write", error);
+    ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
+    return std::nullopt;
+  }
+  if (!write_all(descriptor, text)) {
+    const int error = errno != 0 ? errno : EIO;
+    ::close(descriptor);
+    return failed("write", error, true);
   }
   if (::fsync(descriptor) != 0) {
     const int error = errno;
     ::close(descriptor);
-    return failed("sync", error);
+    return failed("sync", error, true);
   }
-  if (::close(descriptor) != 0) return failed("write", errno);
+  if (::close(descriptor) != 0) return failed("write", errno, true);
   {
     const StopSignalsHeld held;
-    const CheckpointRename rename;
+    CheckpointRename rename(generation);
     if (!rename.allowed()) {
-      // A stop signal's handler has written a newer text in its place.
+      // A signal's handler has written as new a text or a newer one in its place.
       ::unlinkat(folder_descriptor_, temporary.c_str(), 0);
       return std::nullopt;
     }
     if (::renameat(folder_descriptor_, temporary.c_str(), folder_descriptor_,
                    place_.name.c_str()) != 0) {
-      return failed("replace", errno);
+      return failed("replace", errno, true);
     }
+    rename.renamed();
   }
   // The rename itself is on disk only once the folder is.
   if (::fsync(folder_descriptor_) != 0) {
-    return Problem{line("could not sync the folder of " + named + ": " + reason(errno))};
+    const int error = errno;
+    return Problem{line("could not sync the folder of " + named + ": " + reason(error)), error};
   }
   return std::nullopt;
 }
+
+std::optional<std::string> CheckpointFile::moved_notice() const {
+  if (moved_told_.load()) return std::nullopt;
+  struct stat held {};
+  if (::fstat(folder_descriptor_, &held) != 0 || held.st_nlink == 0) return std::nullopt;
+  const std::variant<CheckpointPlace, PlaceProblem> named = checkpoint_place(path_);
+  struct stat found {};
+  const auto* place = std::get_if<CheckpointPlace>(&named);
+  if (place != nullptr && place->name == place_.name &&
+      ::stat(place->folder.c_str(), &found) == 0 && found.st_dev == held.st_dev &&
+      found.st_ino == held.st_ino) {
+    return std::nullopt;
+  }
+  if (moved_told_.exchange(true)) return std::nullopt;
+  // The system keeps the path of every open folder up to date, as far as this process sees it.
+  std::vector<char> now(PATH_MAX + 1);
+  const std::string link = "/proc/self/fd/" + std::to_string(folder_descriptor_);
+  const ssize_t size = ::readlink(link.c_str(), now.data(), now.size());
+  std::optional<std::string> where;
+  if (size > 0 && static_cast<std::size_t>(size) < now.size() && now[0] == '/') {
+    where = printable(std::string(now.data(), static_cast<std::size_t>(size)) + "/" + place_.name);
+  }
+  return checkpoint_moved(printable(path_), where);
+}
+
+void CheckpointFile::remove_unfinished() const {
+  ::unlinkat(folder_descriptor_, beside("writing").c_str(), 0);
+}
+
+void CheckpointFile::tidy() const {
+  std::variant<CheckpointLock, CheckpointLock::Problem> taken =
+      CheckpointLock::take(folder_descriptor_, beside("lock"));
+  if (!std::holds_alternative<CheckpointLock>(taken)) return;
+  for (const char* left : {"writing", "stopping"}) {
+    ::unlinkat(folder_descriptor_, beside(left).c_str(), 0);
+  }
+}  // the lock goes, and its file with it

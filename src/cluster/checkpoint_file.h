@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,7 +20,9 @@
 class CheckpointFile {
  public:
   struct Problem {
-    std::string what;  // a whole line for the user, without its line end
+    std::string what;          // a whole line for the user, without its line end
+    int error = 0;             // the errno value of the step that failed, when one did
+    bool folder_gone = false;  // the checkpoint's folder was removed while the job ran
   };
 
   // The folder must exist; the path must not name one.
@@ -37,12 +41,28 @@ class CheckpointFile {
   std::optional<Problem> claim();
 
   // Replaces the file with text, once claimed; a problem when it could not, and then the old
-  // file stands. A text that a stop signal's handler wrote meanwhile (stop_checkpoint.h) is
-  // newer, and is never replaced.
-  std::optional<Problem> write(const std::string& text) const;
+  // file stands. generation is the text's as offer_stop_checkpoint() numbered it: a text that
+  // a signal's handler wrote meanwhile (stop_checkpoint.h) is as new or newer, and is never
+  // replaced, nor is anything written once a stop has begun.
+  std::optional<Problem> write(const std::string& text, std::uint32_t generation) const;
 
-  // Lets a stop signal's handler write the file from now on, until this is destroyed.
+  // Lets a signal's handler write the file from now on, until this is destroyed.
   void arm_for_stop() const;
+
+  // Once the path the job was given no longer leads to the folder it writes in (the folder was
+  // moved or renamed, or a link on the way changed), a whole line that says so and where the
+  // checkpoint is now, as far as the system can tell; said once, nothing after. The job writes
+  // on where it is.
+  std::optional<std::string> moved_notice() const;
+
+  // Removes the name of a write left unfinished when a stop's handler took over from it (the
+  // writer's rename of it is no longer allowed), so that a job killed from now on leaves
+  // nothing beside the checkpoint.
+  void remove_unfinished() const;
+
+  // For a job that only reads a finished checkpoint: removes what a killed job left beside it,
+  // its lock too, when no job holds the lock; does nothing where it can't (read-only storage).
+  void tidy() const;
 
   const std::string& path() const { return path_; }
 
@@ -56,4 +76,5 @@ class CheckpointFile {
   CheckpointPlace place_;
   int folder_descriptor_ = -1;
   std::optional<CheckpointLock> lock_;
+  mutable std::atomic<bool> moved_told_{false};
 };

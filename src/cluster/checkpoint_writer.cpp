@@ -3,8 +3,7 @@
 #include <system_error>
 #include <utility>
 
-CheckpointWriter::CheckpointWriter(const CheckpointFile& file, std::string on_disk)
-    : file_(file), last_(std::move(on_disk)) {
+CheckpointWriter::CheckpointWriter(const CheckpointFile& file) : file_(file) {
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
@@ -21,18 +20,16 @@ CheckpointWriter::~CheckpointWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CheckpointWriter::offer(std::string text) {
+void CheckpointWriter::offer(std::string text, std::uint32_t generation) {
   std::unique_lock lock(mutex_);
   if (text == last_) return;
   last_ = text;
   if (!thread_.joinable()) {
     lock.unlock();
-    std::optional<CheckpointFile::Problem> problem = file_.write(text);
-    lock.lock();
-    if (problem) problem_ = std::move(problem);
+    write(text, generation);
     return;
   }
-  waiting_ = std::move(text);
+  waiting_ = Waiting{std::move(text), generation};
   changed_.notify_all();
 }
 
@@ -41,9 +38,39 @@ std::optional<CheckpointFile::Problem> CheckpointWriter::take_problem() {
   return std::exchange(problem_, std::nullopt);
 }
 
+std::vector<std::string> CheckpointWriter::take_notices() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(notices_, {});
+}
+
+std::uint64_t CheckpointWriter::written() const {
+  const std::lock_guard lock(mutex_);
+  return written_;
+}
+
+std::string CheckpointWriter::last_written() const {
+  const std::lock_guard lock(mutex_);
+  return last_written_;
+}
+
 bool CheckpointWriter::idle() {
   const std::lock_guard lock(mutex_);
   return !writing_ && !waiting_;
+}
+
+// On the writing thread, without the lock.
+void CheckpointWriter::write(const std::string& text, std::uint32_t generation) {
+  std::optional<CheckpointFile::Problem> problem = file_.write(text, generation);
+  std::optional<std::string> notice = problem ? std::nullopt : file_.moved_notice();
+  const std::lock_guard lock(mutex_);
+  if (problem) {
+    problem_ = std::move(problem);
+    if (last_ == text) last_.reset();  // so that the same text is tried again
+    return;
+  }
+  ++written_;
+  last_written_ = text;
+  if (notice) notices_.push_back(std::move(*notice));
 }
 
 void CheckpointWriter::run() {
@@ -51,14 +78,13 @@ void CheckpointWriter::run() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || waiting_; });
     if (stopping_) return;
-    const std::string text = std::move(*waiting_);
+    const Waiting next = std::move(*waiting_);
     waiting_.reset();
     writing_ = true;
     lock.unlock();
-    std::optional<CheckpointFile::Problem> problem = file_.write(text);
+    write(next.text, next.generation);
     lock.lock();
     writing_ = false;
-    if (problem) problem_ = std::move(problem);
     changed_.notify_all();
   }
 }

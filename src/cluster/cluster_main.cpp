@@ -42,5 +42,10 @@ int main(int argc, char** argv) {
     status = run(argc, argv, link);
     session.leave(status);
   }
+  // A rank told by rank 0 that the job was stopped ends by the same signal, as rank 0 does: the
+  // job's ranks end alike, and MPI's ending would wait for rank 0, which does not finalize.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    if (status == 128 + signal) end_by_signal(signal);
+  }
   return session.finish(status);
 }

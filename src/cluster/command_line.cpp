@@ -32,14 +32,47 @@ bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<std::int32_t> board_size(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
+// The white space queens skips around N on its command line.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value of decimal digits, leading zeros and all, or nothing when it passes most.
+std::optional<std::int32_t> digits_value(std::string_view text, std::int32_t most) {
   if (text.empty() || !all_digits(text)) return std::nullopt;
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
-  if (text.size() > 2) return std::nullopt;  // beyond every board
+  if (text.size() > 9) return std::nullopt;  // past every most here
   std::int32_t value = 0;
   for (const char c : text) value = value * 10 + (c - '0');
+  if (value > most) return std::nullopt;
   return value;
+}
+
+std::optional<std::int32_t> board_size(std::string_view text) {
+  text = without_blanks(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return digits_value(text, kLargestBoard);
+}
+
+// K threads: digits, from 1 up, more than kMostThreads taken as kMostThreads.
+std::optional<std::int32_t> thread_count(std::string_view text) {
+  if (text.empty() || !all_digits(text)) return std::nullopt;
+  const std::optional<std::int32_t> value = digits_value(text, kMostThreads);
+  if (!value) return kMostThreads;
+  if (*value < 1) return std::nullopt;
+  return value;
+}
+
+// "-8" is a board the user got wrong, not an option.
+bool is_option(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '-' &&
+         !(argument[1] >= '0' && argument[1] <= '9');
 }
 
 // Digits, with at most one point among or after them: 600, 0.2, 5., .5.
@@ -78,14 +111,22 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const auto seconds_option =
         std::find_if(std::begin(kSecondsOptions), std::end(kSecondsOptions),
                      [&](const SecondsOption& option) { return option.name == argument; });
-    const bool takes_value =
-        argument == "--checkpoint" || seconds_option != std::end(kSecondsOptions);
+    const bool takes_value = argument == "--checkpoint" || argument == "--threads" ||
+                             seconds_option != std::end(kSecondsOptions);
     if (takes_value) {
       if (i + 1 == arguments.size()) return UsageError{std::string(argument) + " needs a value"};
       const std::string_view value = arguments[++i];
       if (argument == "--checkpoint") {
         if (value.empty()) return UsageError{"--checkpoint needs a file name"};
         options.checkpoint = std::string(value);
+        continue;
+      }
+      if (argument == "--threads") {
+        options.threads = thread_count(value);
+        if (!options.threads) {
+          return UsageError{"--threads takes a whole number from 1 up, not \"" + printable(value) +
+                            "\""};
+        }
         continue;
       }
       if (!is_seconds(value)) {
@@ -100,7 +141,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
       options.*seconds_option->field =
           std::min(std::strtod(std::string(value).c_str(), nullptr), kLongestInterval);
-    } else if (argument.starts_with("-") && argument != "-") {
+    } else if (is_option(argument)) {
       return UsageError{"unknown option \"" + printable(argument) + "\""};
     } else if (n_text) {
       return UsageError{"one N only, not also \"" + printable(argument) + "\""};
@@ -110,7 +151,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   }
   if (!n_text) return UsageError{"N is missing"};
   const std::optional<std::int32_t> n = board_size(*n_text);
-  if (!n || *n < kSmallestBoard || *n > kLargestBoard) {
+  if (!n || *n < kSmallestBoard) {
     return UsageError{"N must be a whole number from " + std::to_string(kSmallestBoard) + " to " +
                       std::to_string(kLargestBoard) + ", not \"" + printable(*n_text) + "\""};
   }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -10,9 +11,11 @@
 #include "checkpoint_writer.h"
 #include "cluster_texts.h"
 #include "heartbeat.h"
+#include "machine_share.h"
 #include "part_worker.h"
 #include "printable.h"
 #include "progress_log.h"
+#include "progress_text.h"
 #include "ranks.h"
 #include "search_settings.h"
 #include "solution_report.h"
@@ -44,66 +47,81 @@ int write_report(const Checkpoint& finished) {
 // What rank 0 knows of each rank.
 struct RankState {
   int threads = 0;
-  std::set<std::int64_t> parts;  // handed out, not yet counted
+  std::optional<RankPlace> place;  // from its hello
+  std::set<std::int64_t> parts;    // handed out, not yet counted
   Clock::time_point heard;
 };
 
 class Coordinator {
  public:
+  // resumed: start comes from a checkpoint file, part-way through the search.
   Coordinator(const ClusterOptions& options, MpiLink& link, std::optional<CheckpointFile> file,
-              const Checkpoint& start, std::string on_disk)
+              const Checkpoint& start, bool resumed)
       : options_(options),
         heartbeat_(options.silence_limit),
         link_(link),
         file_(std::move(file)),
+        start_(start),
+        resumed_(resumed),
         ledger_(start, link.size()),
-        ranks_(static_cast<std::size_t>(link.size())) {
-    if (!file_) return;
-    writer_.emplace(*file_, std::move(on_disk));
-    // A new checkpoint is written as the search starts, with the rest of the job waiting on
-    // nothing but rank 0's heartbeats; a place that can't take it is said within moments.
-    writer_->offer(checkpoint_text(start));
-  }
+        ranks_(static_cast<std::size_t>(link.size())) {}
 
   int run() {
-    if (file_) file_->arm_for_stop();
-    const int threads = usable_processors();
-    PartWorker worker(options_.n, search_settings(threads));
-    ranks_[0].threads = threads;
     for (RankState& rank : ranks_) rank.heard = started_;
+    ranks_[0].place = this_rank_place();
+    if (file_) {
+      file_->arm_for_stop();
+      write_checkpoint_on_continue();
+      writer_.emplace(*file_);
+      make_ready();
+      // The checkpoint is written once before anything is counted, with the rest of the job
+      // waiting on nothing but rank 0's heartbeats: a place that can't hold it (no room, no
+      // permission) is said now, not at the first periodic write.
+      writer_->offer(ready_text_, ready_generation_);
+      if (std::optional<CheckpointFile::Problem> problem = written()) return fail(problem->what);
+      if (resumed_) {
+        say(resuming(printable(*options_.checkpoint), standing(start_.visits, start_.position)));
+      }
+    }
     Clock::time_point progress = started_;
     Clock::time_point checkpointed = started_;
     WideCount moves_at_progress = ledger_.moves_so_far();
     std::optional<std::int64_t> called_off;
     for (;;) {
-      if (const int signal = stop_signal(); signal != 0) stop(signal);
+      if (const int signal = stop_signal(); signal != 0) return stop(signal);
       while (std::optional<Received> message = link_.receive()) take(*message);
+      if (stopped_rank_signal_ != 0) {
+        // A rank was stopped by a signal that rank 0 did not get: the job stops as if it had.
+        {
+          const StopSignalsHeld held;
+          write_stop_checkpoint();
+        }
+        return stop(stopped_rank_signal_);
+      }
       if (const std::optional<LinkFailure>& failure = link_.failure()) {
         lose(failure->why());
       }
-      for (const PartCount& count : worker.take_counts()) add(0, count);
+      if (!worker_ && everyone_heard()) start_counting();
+      if (worker_) {
+        for (const PartCount& count : worker_->take_counts()) add(0, count);
+      }
       // The checkpoint on disk and the one kept for a stop signal stay the last that fit.
       if (ledger_.overflowed()) {
         return fail(std::string(kProgramPrefix) +
                     "the row visits for N = " + std::to_string(options_.n) +
                     ", times N + 1, passed 128 bits: too many to count moves for");
       }
-      if (changed_) {
-        offer_stop_checkpoint(checkpoint_text(ledger_.checkpoint()));
-        changed_ = false;
-      }
-      if (std::optional<CheckpointFile::Problem> problem = write_failed()) {
-        return fail(problem->what);
-      }
-      if (ledger_.first_solution_part() != called_off) {
+      if (changed_) make_ready();
+      if (std::optional<int> status = look_at_writes()) return *status;
+      if (worker_ && ledger_.first_solution_part() != called_off) {
         called_off = ledger_.first_solution_part();
-        worker.call_off_after(*called_off);
+        worker_->call_off_after(*called_off);
         for (int rank = 1; rank < link_.size(); ++rank) {
           if (link_.heard_from(rank)) link_.send(rank, Tag::kCallOff, {*called_off});
         }
       }
       if (ledger_.done()) break;
-      hand_out(worker);
+      if (worker_) hand_out(*worker_);
 
       beat();
       const Clock::time_point now = Clock::now();
@@ -114,7 +132,7 @@ class Coordinator {
         lose(silent_rank(rank, options_.silence_limit));
       }
       if (writer_ && now - checkpointed >= seconds(options_.checkpoint_every)) {
-        writer_->offer(checkpoint_text(ledger_.checkpoint()));
+        writer_->offer(ready_text_, ready_generation_);
         checkpointed = now;
       }
       if (now - progress >= seconds(options_.progress_every)) {
@@ -123,10 +141,9 @@ class Coordinator {
         const double rate = static_cast<double>(moves - moves_at_progress) / interval.count();
         int all_threads = 0;
         for (const RankState& rank : ranks_) all_threads += rank.threads;
-        std::cerr << progress_log_line(
-                         options_.n, moves,
-                         std::chrono::duration_cast<std::chrono::seconds>(now - started_), rate,
-                         link_.size(), all_threads, ledger_.checkpoint().position)
+        std::cerr << progress_log_line(options_.n, moves,
+                                       std::chrono::seconds(counted_milliseconds(now) / 1000), rate,
+                                       link_.size(), all_threads, ledger_.checkpoint().position)
                   << std::flush;
         progress = now;
         moves_at_progress = moves;
@@ -147,7 +164,7 @@ class Coordinator {
     // The answer's checkpoint is on disk before the answer is written, since writing it may end
     // the process (SIGPIPE); the answer is written even when its checkpoint could not be, and
     // the failure said after it.
-    if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
+    if (writer_) writer_->offer(ready_text_, ready_generation_);
     const std::optional<CheckpointFile::Problem> problem = written();
     link_.stop_others(kDone, heartbeat_.silence_limit);
     const int status = write_report(ledger_.checkpoint());
@@ -165,15 +182,54 @@ class Coordinator {
     return std::chrono::duration<double>(Clock::now() - started_).count();
   }
 
+  // The job's counting time, over every run, at the given moment of this run.
+  std::int64_t counted_milliseconds(Clock::time_point at) const {
+    return start_.milliseconds +
+           std::chrono::duration_cast<std::chrono::milliseconds>(at - started_).count();
+  }
+
   int fail(const std::string& problem) {
     say(problem);
     link_.stop_others(kFailure, heartbeat_.silence_limit);
     return kFailure;
   }
 
-  // A checkpoint write that failed since the last look, without waiting.
-  std::optional<CheckpointFile::Problem> write_failed() {
-    return writer_ ? writer_->take_problem() : std::nullopt;
+  // The checkpoint as it stands, kept ready for a signal's handler and offered to the writer:
+  // its counting time is that of the latest count added up, the last moment it holds.
+  void make_ready() {
+    changed_ = false;
+    if (!writer_) return;
+    Checkpoint checkpoint = ledger_.checkpoint();
+    checkpoint.milliseconds = counted_milliseconds(last_added_);
+    ready_text_ = checkpoint_text(checkpoint);
+    ready_generation_ = offer_stop_checkpoint(ready_text_);
+  }
+
+  // What the writes since the last look found, without waiting: a folder moved is said; a
+  // write that failed is said once until one succeeds again, the job counting on, unless the
+  // folder is gone, which ends the job (its status then).
+  std::optional<int> look_at_writes() {
+    if (!writer_) return std::nullopt;
+    for (const std::string& notice : writer_->take_notices()) say(notice);
+    if (std::optional<CheckpointFile::Problem> problem = writer_->take_problem()) {
+      if (problem->folder_gone) return fail(folder_gone(problem->what, lost_since_written()));
+      if (!failing_) say(counting_on(problem->what, options_.checkpoint_every));
+      failing_ = true;
+      written_when_failed_ = writer_->written();
+    } else if (failing_ && writer_->written() > written_when_failed_) {
+      failing_ = false;
+    }
+    return std::nullopt;
+  }
+
+  // The counting since the checkpoint last written, which a job that cannot write loses.
+  std::string lost_since_written() const {
+    const std::variant<Checkpoint, CheckpointProblem> last =
+        read_checkpoint(writer_->last_written(), options_.n);
+    const std::int64_t since = std::holds_alternative<Checkpoint>(last)
+                                   ? std::get<Checkpoint>(last).milliseconds
+                                   : start_.milliseconds;
+    return clock_time(std::chrono::seconds((counted_milliseconds(Clock::now()) - since) / 1000));
   }
 
   // Waits for every checkpoint offered to be written, slow storage as it may be, while the ranks
@@ -198,32 +254,109 @@ class Coordinator {
     beaten_ = now;
   }
 
+  bool everyone_heard() const {
+    for (int rank = 1; rank < link_.size(); ++rank) {
+      if (!ranks_[static_cast<std::size_t>(rank)].place) return false;
+    }
+    return true;
+  }
+
+  // Every rank has said where it runs: each is told its threads, and the counting begins.
+  void start_counting() {
+    std::vector<RankPlace> places;
+    for (const RankState& rank : ranks_) places.push_back(*rank.place);
+    const ThreadPlan plan = plan_threads(places, options_.threads);
+    for (int rank = 0; rank < link_.size(); ++rank) {
+      const int threads = plan.threads[static_cast<std::size_t>(rank)];
+      ranks_[static_cast<std::size_t>(rank)].threads = threads;
+      if (rank != 0) link_.send(rank, Tag::kThreads, {threads});
+    }
+    if (plan.bound) say(*plan.bound);
+    worker_.emplace(options_.n, search_settings(plan.threads[0]));
+  }
+
   // A rank is gone: the job ends with where the search stands on disk.
   [[noreturn]] void lose(const std::string& why) {
     say(ending_the_job(why));
-    if (writer_) writer_->offer(checkpoint_text(ledger_.checkpoint()));
+    if (writer_) {
+      make_ready();
+      writer_->offer(ready_text_, ready_generation_);
+    }
     if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
     link_.abort_job(kFailure);
   }
 
-  // A stop signal: its handler wrote the checkpoint already, unless it could not.
-  [[noreturn]] void stop(int signal) {
-    if (writer_ && stop_checkpoint_result() != StopCheckpoint::kWritten) {
-      writer_->offer(checkpoint_text(ledger_.checkpoint()));
+  // Where the checkpoint on disk stands, as the stop's line says it.
+  std::string standing_on_disk() const {
+    const auto text = file_->read();
+    const std::optional<std::string>* contents = std::get_if<0>(&text);
+    if (contents != nullptr && contents->has_value()) {
+      const auto read = read_checkpoint(**contents, options_.n);
+      if (const Checkpoint* checkpoint = std::get_if<Checkpoint>(&read)) {
+        return standing(checkpoint->visits, checkpoint->position);
+      }
     }
-    if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
+    const Checkpoint ready = ledger_.checkpoint();
+    return standing(ready.visits, ready.position);
+  }
+
+  // A stop signal: its handler wrote the checkpoint already, unless it could not. The job
+  // ends by that signal, with nothing left beside the checkpoint before any rank ends (a
+  // launcher kills the others as soon as one has); or, when the checkpoint could not be
+  // written, with status 2.
+  int stop(int signal) {
+    const std::string name = signal_name(signal);
+    if (!writer_) {
+      say(stopped_without_checkpoint(name));
+      link_.stop_others(128 + signal, Clock::duration::zero());
+      end_by_signal(signal);
+    }
+    // A handler writing on another thread finishes first.
+    while (stop_checkpoint_begun() && stop_checkpoint_result() == StopCheckpoint::kNotWritten) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool by_handler = stop_checkpoint_result() == StopCheckpoint::kWritten;
+    std::optional<CheckpointFile::Problem> problem;
+    if (!by_handler) {
+      writer_->offer(ready_text_, ready_generation_);
+      problem = written();
+    }
+    const std::string path = printable(*options_.checkpoint);
+    if (problem) {
+      const std::string reason =
+          problem->error != 0 ? std::strerror(problem->error) : problem->what;
+      writer_.reset();
+      file_.reset();
+      say(stopped_unwritten(name, path, reason));
+      link_.stop_others(kFailure, Clock::duration::zero());
+      return kFailure;
+    }
+    const std::string line = stopped(name, path, standing_on_disk());
+    if (by_handler) {
+      // The handler removed the lock's name; a write of the writer's that it overtook may still
+      // have its name. The writer writes nothing more.
+      file_->remove_unfinished();
+    } else {
+      writer_.reset();
+      file_.reset();
+    }
+    say(line);
     link_.stop_others(128 + signal, Clock::duration::zero());  // the job is being ended
-    // Nothing is left beside the checkpoint.
-    writer_.reset();
-    file_.reset();
     end_by_signal(signal);
   }
+
   void take(const Received& message) {
     if (message.from <= 0 || message.from >= link_.size()) return;
     RankState& rank = ranks_[static_cast<std::size_t>(message.from)];
     rank.heard = Clock::now();
-    if (message.tag == Tag::kHello && !message.words.empty()) {
-      rank.threads = static_cast<int>(message.words[0]);
+    if (message.tag == Tag::kHello && !rank.place) {
+      // A hello that is not one of ours is a rank on a machine of its own, with one thread.
+      rank.place = place_from(message.words)
+                       .value_or(RankPlace{"rank " + std::to_string(message.from), {}, {}});
+    }
+    if (message.tag == Tag::kStopping && !message.words.empty() && stopped_rank_signal_ == 0) {
+      const std::int64_t signal = message.words[0];
+      stopped_rank_signal_ = signal == SIGINT ? SIGINT : SIGTERM;
     }
     if (message.tag == Tag::kCount) {
       if (const std::optional<PartCount> count = count_from(message.words, options_.n)) {
@@ -237,12 +370,12 @@ class Coordinator {
     // never added twice.
     if (ranks_[static_cast<std::size_t>(from)].parts.erase(count.sequence) == 0) return;
     ledger_.add(count, run_seconds());
+    last_added_ = Clock::now();
     changed_ = true;
   }
 
   void hand_out(PartWorker& worker) {
     for (int rank = 0; rank < link_.size(); ++rank) {
-      if (rank != 0 && !link_.heard_from(rank)) continue;  // its hello opens the way
       RankState& state = ranks_[static_cast<std::size_t>(rank)];
       // Rank 0's own worker says what it still holds, leaving out parts it dropped as called
       // off. Other ranks hold what they have not sent back, called off or not; no part is
@@ -267,10 +400,19 @@ class Coordinator {
   MpiLink& link_;
   std::optional<CheckpointFile> file_;
   std::optional<CheckpointWriter> writer_;  // with file_, and destroyed before it
+  const Checkpoint start_;
+  const bool resumed_;
   PartLedger ledger_;
   std::vector<RankState> ranks_;
-  bool changed_ = true;  // counts added since the text for a stop signal was made
+  std::optional<PartWorker> worker_;  // rank 0's own counting, once every rank is heard
+  bool changed_ = true;               // counts added since the ready text was made
+  std::string ready_text_;
+  std::uint32_t ready_generation_ = 0;
+  bool failing_ = false;  // the writes fail, and that was said
+  std::uint64_t written_when_failed_ = 0;
+  int stopped_rank_signal_ = 0;  // a rank's stop signal, which rank 0 did not get
   const Clock::time_point started_ = Clock::now();
+  Clock::time_point last_added_ = started_;
   Clock::time_point beaten_ = started_;  // the last heartbeat sent
 };
 
@@ -287,7 +429,7 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     return kFailure;
   };
   Checkpoint start{options.n, 0, {}, std::nullopt};
-  if (!options.checkpoint) return Coordinator(options, link, std::nullopt, start, "").run();
+  if (!options.checkpoint) return Coordinator(options, link, std::nullopt, start, false).run();
 
   std::variant<CheckpointFile, CheckpointFile::Problem> opened =
       CheckpointFile::open(*options.checkpoint);
@@ -304,12 +446,13 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     }
     start = std::get<Checkpoint>(read);
     // A finished search needs nothing written, nor the lock: its answer is given even from
-    // storage this job may only read.
+    // storage this job may only read. What a killed job left beside it goes, where it can.
     if (start.answer) {
+      file.tidy();
       link.stop_others(kDone, Heartbeat(options.silence_limit).silence_limit);
       return write_report(start);
     }
   }
   if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);
-  return Coordinator(options, link, std::move(file), start, contents.value_or("")).run();
+  return Coordinator(options, link, std::move(file), start, contents.has_value()).run();
 }

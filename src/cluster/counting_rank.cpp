@@ -1,10 +1,13 @@
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "bounded_exit.h"
 #include "cluster_texts.h"
 #include "heartbeat.h"
+#include "machine_share.h"
 #include "part_worker.h"
 #include "ranks.h"
 #include "search_settings.h"
@@ -28,16 +31,27 @@ constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
 int count_parts(const ClusterOptions& options, MpiLink& link) {
   using Clock = std::chrono::steady_clock;
   const Heartbeat heartbeat(options.silence_limit);
-  const int threads = usable_processors();
-  PartWorker worker(options.n, search_settings(threads));
+  // Rank 0 says how many threads to count with, once it knows where every rank runs.
+  std::optional<PartWorker> worker;
   std::this_thread::sleep_for(kFirstWordAfter);
-  link.send(0, Tag::kHello, {threads});
+  link.send(0, Tag::kHello, place_words(this_rank_place()));
   Clock::time_point heard = Clock::now();
   Clock::time_point beat = Clock::now();
+  std::optional<Clock::time_point> stopping_since;
   for (;;) {
-    // Rank 0 writes the checkpoint on the same signal; this rank's counts in flight are lost
-    // either way.
-    if (const int signal = stop_signal(); signal != 0) end_by_signal(signal);
+    // A stop signal: rank 0 writes the checkpoint, on its own signal or on this rank's word,
+    // and then tells the ranks to end. Until then this rank stays, counting nothing (its counts
+    // in flight are lost either way): a rank that ended first would have its launcher kill the
+    // others, rank 0 among them, before it has left nothing beside the checkpoint.
+    if (const int signal = stop_signal(); signal != 0) {
+      if (!stopping_since) {
+        link.send(0, Tag::kStopping, {signal});
+        if (worker) worker->call_off_after(-1);
+        stopping_since = Clock::now();
+      } else if (Clock::now() - *stopping_since > kLeaveWithin) {
+        end_by_signal(signal);  // rank 0 never answered
+      }
+    }
     while (std::optional<Received> message = link.receive()) {
       if (message->from != 0) continue;
       heard = Clock::now();
@@ -45,25 +59,35 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
         link.send(0, Tag::kBye, {});
         return static_cast<int>(message->words[0]);
       }
-      if (message->tag == Tag::kPart) {
+      if (message->tag == Tag::kThreads && !message->words.empty() && !worker) {
+        const auto threads = static_cast<int>(
+            std::min<std::int64_t>(std::max<std::int64_t>(message->words[0], 1), kMostThreads));
+        worker.emplace(options.n, search_settings(threads));
+        if (stopping_since) worker->call_off_after(-1);
+      }
+      if (message->tag == Tag::kPart && worker && !stopping_since) {
         if (std::optional<Part> part = part_from(message->words, options.n)) {
-          worker.give(std::move(*part));
+          worker->give(std::move(*part));
         }
       }
-      if (message->tag == Tag::kCallOff && !message->words.empty()) {
-        worker.call_off_after(message->words[0]);
+      if (message->tag == Tag::kCallOff && !message->words.empty() && worker) {
+        worker->call_off_after(message->words[0]);
       }
     }
-    for (const PartCount& count : worker.take_counts()) {
-      link.send(0, Tag::kCount, count_words(count, options.n));
+    if (worker) {
+      for (const PartCount& count : worker->take_counts()) {
+        link.send(0, Tag::kCount, count_words(count, options.n));
+      }
     }
     const Clock::time_point now = Clock::now();
     if (now - beat >= heartbeat.every) {
       link.send(0, Tag::kHeartbeat, {});
       beat = now;
     }
-    // Rank 0 is gone, or out of reach: nobody will add up what this rank counts.
+    // Rank 0 is gone, or out of reach: nobody will add up what this rank counts. Stopping, it
+    // has ended by its signal already, as this rank does.
     if (const std::optional<LinkFailure>& failure = link.failure()) {
+      if (stopping_since) end_by_signal(stop_signal());
       leave(link, failure->why());
     }
     if (now - heard > heartbeat.rank_zero_limit) {

@@ -6,10 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -20,26 +18,42 @@ constexpr std::size_t kNameRoom = 512;
 struct Text {
   std::array<char, kTextRoom> bytes{};
   std::size_t size = 0;
+  std::uint32_t generation = 0;
 };
 
-// Two texts: the thread that owns the search fills the one not in use, then switches, so the
-// handler always reads a whole text. Texts change seconds apart, and a handler's write takes
-// a fraction of a millisecond.
-std::array<Text, 2> texts;
-std::atomic<int> current{-1};
+// Three texts: the one offered last (current), the one a handler reads (reading), and one more,
+// which the thread that owns the search fills before it makes that one current. So a handler
+// always reads a whole text, however often the texts change and however long its write takes.
+constexpr int kTexts = 3;
+constexpr int kNone = -1;
+std::array<Text, kTexts> texts;
+std::atomic<int> current{kNone};
+std::atomic<int> reading{kNone};
+std::uint32_t generations = 0;  // the thread that owns the search's alone
+
 std::array<char, kNameRoom> temporary_name{};
 std::array<char, kNameRoom> checkpoint_name{};
 std::array<char, kNameRoom> lock_name_{};
 std::atomic<int> folder{-1};
 std::atomic<int> result{static_cast<int>(StopCheckpoint::kNotWritten)};
-std::atomic<bool> started{false};
-// The handler's write and another writer's rename, kept apart (CheckpointRename): each sets
-// its own flag and then looks at the other's, so at least one of them sees the other.
+std::atomic<int> error{0};
+std::atomic<bool> stop_begun{false};
+// One handler writes at a time, whichever threads the signals come to.
+std::atomic<bool> handler_busy{false};
+// The generation the file holds, as far as the writers here have put it there.
+std::atomic<std::uint32_t> on_disk{0};
+// A handler's write and another writer's rename, kept apart (CheckpointRename): each sets its
+// own flag and then looks at the other's, so at least one of them sees the other.
 std::atomic<bool> handler_writing{false};
 std::atomic<bool> renaming{false};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
+
+// Generations count up and may wrap: a is newer than b when it lies less than half the range
+// ahead of it.
+bool newer(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
 
 bool write_all(int descriptor, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -58,6 +72,72 @@ void pause_briefly() {
   ::nanosleep(&millisecond, nullptr);
 }
 
+// The text offered last, marked as read so that the thread that owns the search leaves it be;
+// kNone when nothing was offered.
+int take_current() {
+  int which = kNone;
+  do {
+    which = current.load();
+    reading.store(which);
+  } while (which != kNone && current.load() != which);
+  return which;
+}
+
+// Writes the text in the folder at: a new file, renamed over the checkpoint, then synced with
+// its folder. 0, or the errno value of the step that failed.
+int write_text(int at, const Text& text) {
+  ::unlinkat(at, temporary_name.data(), 0);  // left by a write that failed part-way
+  const int descriptor = ::openat(at, temporary_name.data(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return errno;
+  int failure = 0;
+  if (!write_all(descriptor, text.bytes.data(), text.size)) failure = errno != 0 ? errno : EIO;
+  if (failure == 0 && ::renameat(at, temporary_name.data(), at, checkpoint_name.data()) != 0) {
+    failure = errno;
+  }
+  if (failure == 0 && ::fsync(descriptor) != 0) failure = errno;
+  if (::close(descriptor) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    ::unlinkat(at, temporary_name.data(), 0);
+    return failure;
+  }
+  return ::fsync(at) == 0 ? 0 : errno;
+}
+
+// Holds the handlers' turn while it lives: one handler writes at a time, whichever threads the
+// signals come to, and a handler keeps errno as it found it.
+class HandlerTurn {
+ public:
+  // waits: whether to wait for a handler writing already, or to do without a turn.
+  explicit HandlerTurn(bool waits) : saved_errno_(errno) {
+    while (handler_busy.exchange(true)) {
+      if (!waits) return;
+      pause_briefly();
+    }
+    held_ = true;
+  }
+  ~HandlerTurn() {
+    if (!held_) return;
+    reading.store(kNone);
+    errno = saved_errno_;
+    handler_busy.store(false);
+  }
+  HandlerTurn(const HandlerTurn&) = delete;
+  HandlerTurn& operator=(const HandlerTurn&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  int saved_errno_;
+  bool held_ = false;
+};
+
+// Keeps the other writer's renames out from now on, once a rename in progress has ended.
+void keep_renames_out() {
+  handler_writing.store(true);
+  while (renaming.load()) pause_briefly();
+}
+
 }  // namespace
 
 void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
@@ -69,66 +149,99 @@ void arm_stop_checkpoint(int folder_descriptor, const std::string& temporary,
   std::memcpy(checkpoint_name.data(), name.c_str(), name.size() + 1);
   std::memcpy(lock_name_.data(), lock_name.c_str(), lock_name.size() + 1);
   // Each arming is a checkpoint of its own, with nothing offered or written yet.
-  current.store(-1);
+  current.store(kNone);
+  reading.store(kNone);
+  generations = 0;
+  on_disk.store(0);
   result.store(static_cast<int>(StopCheckpoint::kNotWritten));
+  error.store(0);
   handler_writing.store(false);
-  started.store(false);
+  stop_begun.store(false);
   folder.store(folder_descriptor);
 }
 
 void disarm_stop_checkpoint() {
-  if (folder.load() < 0) return;
-  if (started.exchange(true)) {
-    while (result.load() == static_cast<int>(StopCheckpoint::kNotWritten)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
   folder.store(-1);
+  while (handler_busy.load()) pause_briefly();
 }
 
-void offer_stop_checkpoint(std::string_view text) {
-  if (folder.load() < 0 || text.size() > kTextRoom) return;
-  const int next = current.load() == 0 ? 1 : 0;
-  std::memcpy(texts[static_cast<std::size_t>(next)].bytes.data(), text.data(), text.size());
-  texts[static_cast<std::size_t>(next)].size = text.size();
+std::uint32_t offer_stop_checkpoint(std::string_view text) {
+  if (folder.load() < 0 || text.size() > kTextRoom) return 0;
+  const int now = current.load();
+  const int read = reading.load();
+  int next = 0;
+  while (next == now || next == read) ++next;
+  Text& slot = texts[static_cast<std::size_t>(next)];
+  std::memcpy(slot.bytes.data(), text.data(), text.size());
+  slot.size = text.size();
+  slot.generation = ++generations;
+  if (slot.generation == 0) slot.generation = ++generations;  // 0 is nothing's
   current.store(next);
+  return slot.generation;
 }
 
 void write_stop_checkpoint() {
-  const int which = current.load();
+  const HandlerTurn turn(true);
   const int at = folder.load();
-  if (at < 0 || which < 0 || started.exchange(true)) return;
-  const int saved_errno = errno;
-  handler_writing.store(true);
-  while (renaming.load()) pause_briefly();
+  const int which = at < 0 ? kNone : take_current();
+  if (which == kNone || stop_begun.exchange(true)) return;
+  keep_renames_out();
   const Text& text = texts[static_cast<std::size_t>(which)];
-  bool written = false;
-  ::unlinkat(at, temporary_name.data(), 0);  // left by a write that failed part-way
-  const int descriptor = ::openat(at, temporary_name.data(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor >= 0) {
-    written = write_all(descriptor, text.bytes.data(), text.size) &&
-              ::renameat(at, temporary_name.data(), at, checkpoint_name.data()) == 0;
-    written = ::fsync(descriptor) == 0 && written;
-    written = ::close(descriptor) == 0 && written;
-    if (!written) ::unlinkat(at, temporary_name.data(), 0);
-    written = written && ::fsync(at) == 0;
+  const int failure = write_text(at, text);
+  if (failure == 0) {
+    on_disk.store(text.generation);
+    ::unlinkat(at, lock_name_.data(), 0);
+  } else {
+    // Nothing written: the other writer is free to write what this could not.
+    handler_writing.store(false);
   }
-  if (written) ::unlinkat(at, lock_name_.data(), 0);
-  // A handler that wrote nothing leaves the other writers free to write what it could not.
-  if (!written) handler_writing.store(false);
-  result.store(static_cast<int>(written ? StopCheckpoint::kWritten : StopCheckpoint::kFailed));
-  errno = saved_errno;
+  error.store(failure);
+  result.store(static_cast<int>(failure == 0 ? StopCheckpoint::kWritten : StopCheckpoint::kFailed));
+}
+
+void write_early_checkpoint() {
+  if (stop_begun.load()) return;
+  const HandlerTurn turn(false);  // a handler writing already serves as well
+  if (!turn.held() || stop_begun.load()) return;
+  const int at = folder.load();
+  const int which = at < 0 ? kNone : take_current();
+  if (which == kNone) return;
+  keep_renames_out();
+  // Checked once the rename in progress is over: it may have put this text in place.
+  const Text& text = texts[static_cast<std::size_t>(which)];
+  if (newer(text.generation, on_disk.load()) && write_text(at, text) == 0) {
+    on_disk.store(text.generation);
+  }
+  handler_writing.store(false);
 }
 
 StopCheckpoint stop_checkpoint_result() { return static_cast<StopCheckpoint>(result.load()); }
 
-CheckpointRename::CheckpointRename() {
-  renaming.store(true);
-  allowed_ = !handler_writing.load();
+int stop_checkpoint_error() { return error.load(); }
+
+bool stop_checkpoint_begun() { return stop_begun.load(); }
+
+CheckpointRename::CheckpointRename(std::uint32_t generation) : generation_(generation) {
+  armed_ = folder.load() >= 0;
+  if (!armed_) {
+    allowed_ = true;
+    return;
+  }
+  for (;;) {
+    renaming.store(true);
+    if (!handler_writing.load()) break;
+    renaming.store(false);
+    if (stop_begun.load()) return;
+    pause_briefly();  // an early write, soon done
+  }
+  allowed_ = !stop_begun.load() && newer(generation_, on_disk.load());
   if (!allowed_) renaming.store(false);
 }
 
 CheckpointRename::~CheckpointRename() {
-  if (allowed_) renaming.store(false);
+  if (armed_ && allowed_) renaming.store(false);
+}
+
+void CheckpointRename::renamed() {
+  if (armed_ && allowed_) on_disk.store(generation_);
 }

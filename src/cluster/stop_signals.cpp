@@ -17,18 +17,49 @@ extern "C" void note(int signal) {
   write_stop_checkpoint();
 }
 
+extern "C" void write_early(int) { write_early_checkpoint(); }
+
+// The signals whose handlers write the checkpoint: none of them interrupts another's handler on
+// the same thread, which would wait for itself.
+sigset_t writing_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+void handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = writing_signals();
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void note_stop_signals() {
-  for (const int signal : kStopSignals) {
-    struct sigaction action {};
-    action.sa_handler = note;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
+  for (const int signal : kStopSignals) handle(signal, note, 0);
+}
+
+void write_checkpoint_on_continue() {
+  // A pause ended is no reason for the calls it interrupted to fail.
+  handle(SIGCONT, write_early, SA_RESTART);
 }
 
 int stop_signal() { return noted; }
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
 
 void end_by_signal(int signal) {
   std::signal(signal, SIG_DFL);
@@ -41,10 +72,8 @@ void end_by_signal(int signal) {
 }
 
 StopSignalsHeld::StopSignalsHeld() {
-  sigset_t stop;
-  sigemptyset(&stop);
-  for (const int signal : kStopSignals) sigaddset(&stop, signal);
-  pthread_sigmask(SIG_BLOCK, &stop, &before_);
+  const sigset_t held = writing_signals();
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
 StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

@@ -60,8 +60,9 @@ TEST_F(CheckpointFileTest, WritesReplaceTheFileWholeAndLeaveNothingBeside) {
   {
     const CheckpointFile file = claimed(path("q.txt"));
     EXPECT_FALSE(std::get<0>(file.read()));  // no file yet
+    std::uint32_t generation = 0;
     for (const std::string text : {"first\n", "second, longer\n", "3\n"}) {
-      EXPECT_FALSE(file.write(text));
+      EXPECT_FALSE(file.write(text, ++generation));
       EXPECT_EQ(std::get<0>(file.read()).value_or("none"), text);
       EXPECT_EQ(entries(), (std::vector<std::string>{".q.txt.lock", "q.txt"}));
     }
@@ -79,7 +80,7 @@ TEST_F(CheckpointFileTest, OneJobAtATimePerCheckpointAndOthersBesideIt) {
                                  path("q.txt") + "; one job at a time may use a checkpoint");
     // Another checkpoint in the same folder, another user's job perhaps, is no concern of it.
     const CheckpointFile other = claimed(path("other.txt"));
-    EXPECT_FALSE(other.write("other\n"));
+    EXPECT_FALSE(other.write("other\n", 1));
   }
   const CheckpointFile again = claimed(path("q.txt"));
 }
@@ -90,8 +91,8 @@ TEST_F(CheckpointFileTest, ALinkIsFollowedOnceAndItsTargetReplaced) {
   fs::create_symlink(folder_ / "link", folder_ / "link-to-link");
   {
     const CheckpointFile file = claimed(path("link-to-link"));
-    EXPECT_FALSE(file.write("first\n"));
-    EXPECT_FALSE(file.write("second\n"));
+    EXPECT_FALSE(file.write("first\n", 1));
+    EXPECT_FALSE(file.write("second\n", 2));
     EXPECT_EQ(std::get<0>(file.read()).value_or("none"), "second\n");
   }
   EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
@@ -115,12 +116,12 @@ TEST_F(CheckpointFileTest, LinksPlantedBesideTheCheckpointNeverLeadAWriteElsewhe
   {
     // Left from an earlier job on the same checkpoint, they are removed as the job starts.
     const CheckpointFile file = claimed(path("q.txt"));
-    EXPECT_FALSE(file.write("mine\n"));
+    EXPECT_FALSE(file.write("mine\n", 1));
     file.arm_for_stop();
     fs::create_symlink(path("victim"), folder_ / ".q.txt.writing");
     fs::create_symlink(path("victim"), folder_ / ".q.txt.stopping");
     // Planted while the job runs: the write fails rather than follow it.
-    const std::optional<CheckpointFile::Problem> problem = file.write("again\n");
+    const std::optional<CheckpointFile::Problem> problem = file.write("again\n", 1);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->what,
               "queens-cluster: could not write checkpoint " + path("q.txt") + ": File exists");
@@ -142,17 +143,18 @@ TEST_F(CheckpointFileTest, LinksPlantedBesideTheCheckpointNeverLeadAWriteElsewhe
 
 TEST_F(CheckpointFileTest, ALateWriteNeverReplacesTheTextAStopSignalWrote) {
   const CheckpointFile file = claimed(path("q.txt"));
-  EXPECT_FALSE(file.write("older\n"));
+  EXPECT_FALSE(file.write("older\n", 1));
   file.arm_for_stop();
-  offer_stop_checkpoint("newest\n");
+  const std::uint32_t newest = offer_stop_checkpoint("newest\n");
   {
     // A rename under way when the handler comes: the handler's text goes in after it.
-    const CheckpointRename rename;
+    const CheckpointRename rename(newest);
     EXPECT_TRUE(rename.allowed());
   }
   write_stop_checkpoint();
   ASSERT_EQ(stop_checkpoint_result(), StopCheckpoint::kWritten);
-  EXPECT_FALSE(file.write("late\n"));
+  // Even a newer text: the stop's is the last.
+  EXPECT_FALSE(file.write("late\n", newest + 1));
   EXPECT_EQ(contents(path("q.txt")), "newest\n");
   // The job writes no more: its lock's name goes with the handler's write, the next job may come.
   EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});

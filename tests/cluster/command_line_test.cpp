@@ -28,27 +28,31 @@ TEST(CommandLine, AcceptsNWithOptionsInAnyOrder) {
   const std::string many_zeros_n = kZeros + "36";
   const std::string many_zeros_seconds = kZeros + "1.5" + kZeros;
   for (const Case& c : {
-           Case{{"36"}, 36, {}, 600, 60, 120},
-           Case{{"+4"}, 4, {}, 600, 60, 120},
-           Case{{"050"}, 50, {}, 600, 60, 120},
+           Case{{"36"}, 36, {}, 20, 60, 120},
+           Case{{"+4"}, 4, {}, 20, 60, 120},
+           Case{{"050"}, 50, {}, 20, 60, 120},
            // Leading zeros, as many as given, with or without the sign.
-           Case{{"0000000008"}, 8, {}, 600, 60, 120},
-           Case{{"+000000008"}, 8, {}, 600, 60, 120},
-           Case{{many_zeros_n.c_str()}, 36, {}, 600, 60, 120},
-           Case{{"--checkpoint", "run/q.txt", "44"}, 44, "run/q.txt", 600, 60, 120},
+           Case{{"0000000008"}, 8, {}, 20, 60, 120},
+           Case{{"+000000008"}, 8, {}, 20, 60, 120},
+           Case{{many_zeros_n.c_str()}, 36, {}, 20, 60, 120},
+           // White space around N, as queens takes it.
+           Case{{" 8"}, 8, {}, 20, 60, 120},
+           Case{{"8 "}, 8, {}, 20, 60, 120},
+           Case{{" \t\n\v\f\r+08\r\n"}, 8, {}, 20, 60, 120},
+           Case{{"--checkpoint", "run/q.txt", "44"}, 44, "run/q.txt", 20, 60, 120},
            Case{{"8", "--checkpoint-every", "0.2", "--progress-every", "5"}, 8, {}, 0.2, 5, 120},
            Case{{"8", "--progress-every", "7.", "--checkpoint-every", ".5"}, 8, {}, 0.5, 7, 120},
-           Case{{"--silence-limit", "30", "44"}, 44, {}, 600, 60, 30},
+           Case{{"--silence-limit", "30", "44"}, 44, {}, 20, 60, 30},
            // Each least, exactly, however it is written.
            Case{{"8", "--checkpoint-every", "0.01"}, 8, {}, 0.01, 60, 120},
-           Case{{"8", "--progress-every", ".010"}, 8, {}, 600, 0.01, 120},
-           Case{{"8", "--silence-limit", "1"}, 8, {}, 600, 60, 1},
-           Case{{"8", "--silence-limit", "001.000"}, 8, {}, 600, 60, 1},
-           Case{{"8", "--progress-every", "0.0100000000000000000001"}, 8, {}, 600, 0.01, 120},
-           Case{{"8", "--silence-limit", many_zeros_seconds.c_str()}, 8, {}, 600, 60, 1.5},
+           Case{{"8", "--progress-every", ".010"}, 8, {}, 20, 0.01, 120},
+           Case{{"8", "--silence-limit", "1"}, 8, {}, 20, 60, 1},
+           Case{{"8", "--silence-limit", "001.000"}, 8, {}, 20, 60, 1},
+           Case{{"8", "--progress-every", "0.0100000000000000000001"}, 8, {}, 20, 0.01, 120},
+           Case{{"8", "--silence-limit", many_zeros_seconds.c_str()}, 8, {}, 20, 60, 1.5},
            // Beyond any job's length: as good as never, and no clock overflows.
-           Case{{"44", "--progress-every", kNines.c_str()}, 44, {}, 600, 1e9, 120},
-           Case{{"44", "--silence-limit", "1000000000.5"}, 44, {}, 600, 60, 1e9},
+           Case{{"44", "--progress-every", kNines.c_str()}, 44, {}, 20, 1e9, 120},
+           Case{{"44", "--silence-limit", "1000000000.5"}, 44, {}, 20, 60, 1e9},
        }) {
     const CommandLine parsed = parse(c.arguments);
     ASSERT_TRUE(std::holds_alternative<ClusterOptions>(parsed)) << c.arguments[0];
@@ -59,6 +63,21 @@ TEST(CommandLine, AcceptsNWithOptionsInAnyOrder) {
     EXPECT_EQ(got.progress_every, c.progress_every);
     EXPECT_EQ(got.silence_limit, c.silence_limit);
   }
+}
+
+TEST(CommandLine, ThreadsAreAWholeNumberFromOneUp) {
+  struct Case {
+    const char* value;
+    std::int32_t threads;
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"007", 7}, Case{"4096", 4096},
+                        // Beyond any machine's processors: as many as a rank starts.
+                        Case{"4097", kMostThreads}, Case{kNines.c_str(), kMostThreads}}) {
+    const CommandLine parsed = parse({"8", "--threads", c.value});
+    ASSERT_TRUE(std::holds_alternative<ClusterOptions>(parsed)) << c.value;
+    EXPECT_EQ(std::get<ClusterOptions>(parsed).threads, c.threads) << c.value;
+  }
+  EXPECT_FALSE(std::get<ClusterOptions>(parse({"8"})).threads);
 }
 
 TEST(CommandLine, HelpWinsWherever) {
@@ -77,8 +96,21 @@ TEST(CommandLine, EachMistakeIsNamed) {
            Case{{"abc"}, "N must be a whole number from 4 to 50, not \"abc\""},
            Case{{"3"}, "N must be a whole number from 4 to 50, not \"3\""},
            Case{{"51"}, "N must be a whole number from 4 to 50, not \"51\""},
-           Case{{"-5"}, "unknown option \"-5\""},
-           Case{{" 8"}, "N must be a whole number from 4 to 50, not \" 8\""},
+           // A sign queens would take, but a board it would not: said as a wrong N.
+           Case{{"-5"}, "N must be a whole number from 4 to 50, not \"-5\""},
+           Case{{"-8"}, "N must be a whole number from 4 to 50, not \"-8\""},
+           Case{{"-08 "}, "N must be a whole number from 4 to 50, not \"-08 \""},
+           Case{{"-x"}, "unknown option \"-x\""},
+           Case{{"--8"}, "unknown option \"--8\""},
+           Case{{"-"}, "N must be a whole number from 4 to 50, not \"-\""},
+           // White space is taken around the number only.
+           Case{{"+ 8"}, "N must be a whole number from 4 to 50, not \"+ 8\""},
+           Case{{"8 8"}, "N must be a whole number from 4 to 50, not \"8 8\""},
+           Case{{" "}, "N must be a whole number from 4 to 50, not \" \""},
+           Case{{"8\x01"}, "N must be a whole number from 4 to 50, not \"8\\x01\""},
+           Case{{"\xc2\xa0"
+                 "8"},
+                "N must be a whole number from 4 to 50, not \"\\xC2\\xA08\""},
            Case{{"8x"}, "N must be a whole number from 4 to 50, not \"8x\""},
            Case{{""}, "N must be a whole number from 4 to 50, not \"\""},
            Case{{"99999999999999999999"},
@@ -94,6 +126,16 @@ TEST(CommandLine, EachMistakeIsNamed) {
            Case{{"+0000000051"}, "N must be a whole number from 4 to 50, not \"+0000000051\""},
            Case{{"0000000100"}, "N must be a whole number from 4 to 50, not \"0000000100\""},
            Case{{"8", "--silence-limit"}, "--silence-limit needs a value"},
+           Case{{"8", "--threads"}, "--threads needs a value"},
+           Case{{"8", "--threads", "0"}, "--threads takes a whole number from 1 up, not \"0\""},
+           Case{{"8", "--threads", "000"}, "--threads takes a whole number from 1 up, not \"000\""},
+           Case{{"8", "--threads", "-1"}, "--threads takes a whole number from 1 up, not \"-1\""},
+           Case{{"8", "--threads", "+2"}, "--threads takes a whole number from 1 up, not \"+2\""},
+           Case{{"8", "--threads", " 2"}, "--threads takes a whole number from 1 up, not \" 2\""},
+           Case{{"8", "--threads", "2.5"}, "--threads takes a whole number from 1 up, not \"2.5\""},
+           Case{{"8", "--threads", ""}, "--threads takes a whole number from 1 up, not \"\""},
+           Case{{"8", "--threads", "many"},
+                "--threads takes a whole number from 1 up, not \"many\""},
            // Below each least: too small, whatever a double would make of it.
            Case{{"8", "--checkpoint-every", "0"},
                 "--checkpoint-every must be at least 0.01 seconds; \"0\" is too small"},
