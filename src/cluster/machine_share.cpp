@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <fstream>
 #include <map>
 
 #include "cluster_texts.h"
@@ -62,9 +63,32 @@ ProcessorSet united(const ProcessorSet& a, const ProcessorSet& b) {
   return set;
 }
 
+namespace {
+
+// Whether a launcher started this process: each sets the rank's number in its environment. A
+// process started by hand takes its processors from whoever started it, as they chose. The
+// environment the process started with, since MPI sets these variables itself in a process
+// that no launcher started.
+bool launched() {
+  std::ifstream file("/proc/self/environ", std::ios::binary);
+  std::string variable;
+  while (std::getline(file, variable, '\0')) {
+    for (const char* name :
+         {"OMPI_COMM_WORLD_SIZE=", "PMI_SIZE=", "PMIX_RANK=", "SLURM_STEP_ID="}) {
+      if (variable.starts_with(name)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 RankPlace this_rank_place() {
   RankPlace place{machine_name(), processors_of(0).value_or(ProcessorSet{}), {}};
-  place.usable = united(place.own, processors_of(::getppid()).value_or(ProcessorSet{}));
+  place.usable = place.own;
+  if (launched()) {
+    place.usable = united(place.own, processors_of(::getppid()).value_or(ProcessorSet{}));
+  }
   return place;
 }
 
@@ -105,6 +129,7 @@ std::optional<RankPlace> place_from(const Words& words) {
     for (std::size_t i = 0; i < set_words; ++i) {
       set->push_back(static_cast<std::uint64_t>(words[at++]));
     }
+    while (!set->empty() && set->back() == 0) set->pop_back();  // as processors_of gives it
   }
   for (std::size_t byte = 0; byte < name_bytes; ++byte) {
     const auto word = static_cast<std::uint64_t>(words[at + byte / kBytesPerWord]);

@@ -191,12 +191,15 @@ void write_stop_checkpoint() {
   if (failure == 0) {
     on_disk.store(text.generation);
     ::unlinkat(at, lock_name_.data(), 0);
-  } else {
-    // Nothing written: the other writer is free to write what this could not.
-    handler_writing.store(false);
   }
   error.store(failure);
   result.store(static_cast<int>(failure == 0 ? StopCheckpoint::kWritten : StopCheckpoint::kFailed));
+  if (failure != 0) {
+    // Nothing written: the other writer is free to write what this could not, and another
+    // stop signal tries again.
+    handler_writing.store(false);
+    stop_begun.store(false);
+  }
 }
 
 void write_early_checkpoint() {
@@ -219,7 +222,7 @@ StopCheckpoint stop_checkpoint_result() { return static_cast<StopCheckpoint>(res
 
 int stop_checkpoint_error() { return error.load(); }
 
-bool stop_checkpoint_begun() { return stop_begun.load(); }
+bool stop_checkpoint_begun() { return folder.load() >= 0 && stop_begun.load(); }
 
 CheckpointRename::CheckpointRename(std::uint32_t generation) : generation_(generation) {
   armed_ = folder.load() >= 0;

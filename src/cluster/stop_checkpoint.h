@@ -48,7 +48,8 @@ enum class StopCheckpoint { kNotWritten, kWritten, kFailed };
 StopCheckpoint stop_checkpoint_result();
 int stop_checkpoint_error();
 
-// Whether a stop's write has begun: from then on nothing but it writes the checkpoint.
+// Whether a stop's write has begun, while armed: from then on nothing but it writes the
+// checkpoint.
 bool stop_checkpoint_begun();
 
 // A rename over the checkpoint by another writer, kept apart from the handler's: a handler that

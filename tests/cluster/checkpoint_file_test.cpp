@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "stop_checkpoint.h"
 
@@ -158,6 +160,140 @@ TEST_F(CheckpointFileTest, ALateWriteNeverReplacesTheTextAStopSignalWrote) {
   EXPECT_EQ(contents(path("q.txt")), "newest\n");
   // The job writes no more: its lock's name goes with the handler's write, the next job may come.
   EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
+}
+
+TEST_F(CheckpointFileTest, AnEarlyWriteTakesTheLatestTextAndNeitherWriterGoesBack) {
+  const CheckpointFile file = claimed(path("q.txt"));
+  file.arm_for_stop();
+  const std::uint32_t first = offer_stop_checkpoint("first\n");
+  EXPECT_FALSE(file.write("first\n", first));
+  const std::uint32_t second = offer_stop_checkpoint("second\n");
+  write_early_checkpoint();  // as on SIGCONT: the job goes on
+  EXPECT_EQ(contents(path("q.txt")), "second\n");
+  EXPECT_EQ(stop_checkpoint_result(), StopCheckpoint::kNotWritten);
+  // The writer's older text, late, stays out; a newer one goes in, and the early write, with
+  // nothing newer to write, leaves it.
+  EXPECT_FALSE(file.write("first\n", first));
+  EXPECT_EQ(contents(path("q.txt")), "second\n");
+  const std::uint32_t third = offer_stop_checkpoint("third\n");
+  EXPECT_GT(third, second);
+  EXPECT_FALSE(file.write("third\n", third));
+  write_early_checkpoint();
+  EXPECT_EQ(contents(path("q.txt")), "third\n");
+  // The stop writes last, and after it nothing does.
+  offer_stop_checkpoint("fourth\n");
+  write_stop_checkpoint();
+  EXPECT_EQ(stop_checkpoint_result(), StopCheckpoint::kWritten);
+  offer_stop_checkpoint("fifth\n");
+  write_early_checkpoint();
+  write_stop_checkpoint();
+  EXPECT_EQ(contents(path("q.txt")), "fourth\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
+}
+
+// The handler reads the text offered last while the thread that owns the search offers newer
+// ones as fast as it can: every file the handler leaves is a whole text.
+TEST_F(CheckpointFileTest, AHandlerAlwaysWritesAWholeText) {
+  const CheckpointFile file = claimed(path("q.txt"));
+  file.arm_for_stop();
+  const auto text_of = [](int i) {
+    return std::to_string(i) + std::string(4000, 'a' + i % 26) + "\n";
+  };
+  offer_stop_checkpoint(text_of(0));
+  std::atomic<bool> done{false};
+  std::thread offering([&] {
+    for (int i = 1; !done.load(); ++i) offer_stop_checkpoint(text_of(i));
+  });
+  for (int round = 0; round < 200; ++round) {
+    write_early_checkpoint();
+    const std::string written = contents(path("q.txt"));
+    const int i = std::stoi(written);
+    ASSERT_EQ(written, text_of(i)) << "round " << round;
+  }
+  done.store(true);
+  offering.join();
+}
+
+TEST_F(CheckpointFileTest, AStopThatCouldNotWriteLeavesTheWriterFreeToTry) {
+  const CheckpointFile file = claimed(path("q.txt"));
+  EXPECT_FALSE(file.write("older\n", 1));
+  file.arm_for_stop();
+  const std::uint32_t ready = offer_stop_checkpoint("ready\n");
+  // The handler's own name taken: its write fails, as on a full disk.
+  fs::create_directory(folder_ / ".q.txt.stopping");
+  std::ofstream(folder_ / ".q.txt.stopping" / "x") << "x";
+  write_stop_checkpoint();
+  EXPECT_EQ(stop_checkpoint_result(), StopCheckpoint::kFailed);
+  EXPECT_NE(stop_checkpoint_error(), 0);
+  EXPECT_FALSE(stop_checkpoint_begun());
+  EXPECT_FALSE(file.write("ready\n", ready));
+  EXPECT_EQ(contents(path("q.txt")), "ready\n");
+}
+
+TEST_F(CheckpointFileTest, AWriteOvertakenByAStopLeavesNothingBeside) {
+  const CheckpointFile file = claimed(path("q.txt"));
+  file.arm_for_stop();
+  offer_stop_checkpoint("stopped\n");
+  write_stop_checkpoint();
+  // The writer's file of a write under way when the stop came, and anything after it.
+  std::ofstream(path(".q.txt.writing")) << "older, unfinished\n";
+  file.remove_unfinished();
+  EXPECT_FALSE(file.write("later\n", 99));
+  EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
+  EXPECT_EQ(contents(path("q.txt")), "stopped\n");
+}
+
+TEST_F(CheckpointFileTest, AJobThatOnlyReadsRemovesWhatAKilledJobLeft) {
+  std::ofstream(path("q.txt")) << "finished\n";
+  for (const char* left : {".q.txt.writing", ".q.txt.stopping", ".q.txt.lock"}) {
+    std::ofstream(path(left)) << "left\n";
+  }
+  {
+    const auto reader = std::get<CheckpointFile>(CheckpointFile::open(path("q.txt")));
+    reader.tidy();
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
+  // What a job still running has beside it is its own.
+  const CheckpointFile running = claimed(path("q.txt"));
+  std::ofstream(path(".q.txt.writing")) << "under way\n";
+  std::get<CheckpointFile>(CheckpointFile::open(path("q.txt"))).tidy();
+  EXPECT_EQ(entries(), (std::vector<std::string>{".q.txt.lock", ".q.txt.writing", "q.txt"}));
+}
+
+TEST_F(CheckpointFileTest, AFolderMovedIsSaidOnceAndWrittenOnWhereItIsNow) {
+  fs::create_directory(folder_ / "run");
+  const CheckpointFile file = claimed(path("run/q.txt"));
+  EXPECT_FALSE(file.write("first\n", 1));
+  EXPECT_FALSE(file.moved_notice());
+  fs::rename(folder_ / "run", folder_ / "moved");
+  EXPECT_FALSE(file.write("second\n", 2));
+  EXPECT_EQ(file.moved_notice().value_or("none"),
+            "queens-cluster: checkpoint " + path("run/q.txt") +
+                " no longer names the file this job writes: its folder was moved while the job "
+                "ran; the job writes on in it, now " +
+                path("moved/q.txt"));
+  EXPECT_FALSE(file.moved_notice());
+  EXPECT_EQ(contents(path("moved/q.txt")), "second\n");
+  // A new folder of the old name is another folder.
+  fs::create_directory(folder_ / "run");
+  EXPECT_FALSE(file.write("third\n", 3));
+  EXPECT_FALSE(file.moved_notice());
+  EXPECT_EQ(contents(path("moved/q.txt")), "third\n");
+  EXPECT_FALSE(fs::exists(folder_ / "run" / "q.txt"));
+}
+
+TEST_F(CheckpointFileTest, AFolderRemovedFailsTheWriteAndSaysSo) {
+  fs::create_directory(folder_ / "run");
+  const CheckpointFile file = claimed(path("run/q.txt"));
+  EXPECT_FALSE(file.write("first\n", 1));
+  fs::remove_all(folder_ / "run");
+  const std::optional<CheckpointFile::Problem> problem = file.write("second\n", 2);
+  ASSERT_TRUE(problem);
+  EXPECT_TRUE(problem->folder_gone);
+  EXPECT_EQ(problem->what, "queens-cluster: could not write checkpoint " + path("run/q.txt") +
+                               ": No such file or directory");
+  EXPECT_FALSE(file.moved_notice());
+  EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 TEST_F(CheckpointFileTest, PlacesThatCannotHoldACheckpointAreSaidAtOnce) {
