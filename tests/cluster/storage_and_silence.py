@@ -107,6 +107,87 @@ class SlowStorage(Folder):
             os.rmdir(shown)
 
 
+@unittest.skipUnless(os.geteuid() == 0, "mounting needs root")
+class FullStorage(Folder):
+    """A checkpoint on a small file system of its own (tmpfs) that fills up."""
+
+    def setUp(self):
+        super().setUp()
+        self.mount = os.path.join(self.folder, "small")
+        os.mkdir(self.mount)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", self.mount], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.mount], check=True)
+        self.path = os.path.join(self.mount, "q.ckpt")
+        self.filler = os.path.join(self.mount, "filler")
+
+    def fill(self):
+        """Takes every byte left: room for an empty file, none for a checkpoint."""
+        descriptor = os.open(self.filler, os.O_WRONLY | os.O_CREAT | os.O_APPEND)
+        try:
+            while os.write(descriptor, b"\0" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        finally:
+            os.close(descriptor)
+
+    def part_way(self):
+        """A checkpoint part-way through the search, and its text."""
+        job = start([CLUSTER, N, "--checkpoint", self.path, "--checkpoint-every", "0.05"])
+        wait_for_position(self.path)
+        job.send_signal(signal.SIGTERM)
+        job.communicate(timeout=30)
+        return read_checkpoint(self.path)
+
+    def test_a_resumed_job_proves_at_its_start_that_the_checkpoint_fits(self):
+        text = self.part_way()
+        self.fill()
+        result = run([CLUSTER, N, "--checkpoint", self.path])
+        self.assertEqual(result.stderr.decode(), f"queens-cluster: could not write checkpoint "
+                                                 f"{self.path}: No space left on device\n")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(read_checkpoint(self.path), text)
+        self.assertEqual(sorted(os.listdir(self.mount)), ["filler", "q.ckpt"])
+
+    def test_a_disk_that_fills_during_the_run_is_said_once_and_the_job_counts_on(self):
+        errors = os.path.join(self.folder, "errors")
+        with open(errors, "wb") as err:
+            job = subprocess.Popen([CLUSTER, N, "--checkpoint", self.path, "--checkpoint-every",
+                                    "0.05"], stdout=subprocess.PIPE, stderr=err)
+            wait_for_position(self.path)
+            self.fill()
+            time.sleep(1)  # some twenty writes, each failing
+            kept = read_checkpoint(self.path)
+            self.assertIn(b"\nposition ", kept)
+            os.remove(self.filler)
+            out, _ = job.communicate(timeout=300)
+        self.assertEqual(out, report())
+        self.assertEqual(job.returncode, 0)
+        with open(errors, "rb") as file:
+            self.assertEqual(file.read().decode(),
+                             f"queens-cluster: could not write checkpoint {self.path}: No space left "
+                             f"on device; the checkpoint written before stays, and the job counts "
+                             f"on and tries again every 0.05 s\n")
+        self.assertIn(b"\nsolution ", read_checkpoint(self.path))
+        self.assertEqual(os.listdir(self.mount), ["q.ckpt"])
+
+    def test_a_stop_that_cannot_write_says_so_and_keeps_the_last_checkpoint(self):
+        job = start([CLUSTER, N, "--checkpoint", self.path, "--checkpoint-every", "1000"])
+        while read_checkpoint(self.path) == b"":  # written as the search starts
+            time.sleep(0.01)
+        time.sleep(1)  # counted since, and not written
+        kept = read_checkpoint(self.path)
+        self.fill()
+        job.send_signal(signal.SIGTERM)
+        out, err = job.communicate(timeout=30)
+        self.assertEqual(out, b"")
+        self.assertEqual(err.decode(), f"queens-cluster: stopped by SIGTERM; {self.path} could not "
+                                       f"be written: No space left on device\n")
+        self.assertEqual(job.returncode, 2)
+        self.assertEqual(read_checkpoint(self.path), kept)
+        self.assertEqual(sorted(os.listdir(self.mount)), ["filler", "q.ckpt"])
+
+
 class Silence(Folder):
     """Ranks frozen part-way through a job with a silence limit of LIMIT seconds."""
     LIMIT = 3
