@@ -20,9 +20,9 @@ CheckpointWriter::~CheckpointWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CheckpointWriter::offer(std::string text, std::uint32_t generation) {
+void CheckpointWriter::offer(std::string text, std::uint32_t generation, bool again) {
   std::unique_lock lock(mutex_);
-  if (text == last_) return;
+  if (text == last_ && !again) return;
   last_ = text;
   if (!thread_.joinable()) {
     lock.unlock();

@@ -23,8 +23,9 @@ class CheckpointWriter {
   CheckpointWriter& operator=(const CheckpointWriter&) = delete;
 
   // Writes text, of the generation offer_stop_checkpoint() gave it, unless it is the text
-  // written last. After a failure the same text is written again when offered again.
-  void offer(std::string text, std::uint32_t generation);
+  // written last (or again, told so: the file may be gone since). After a failure the same text
+  // is written again when offered again.
+  void offer(std::string text, std::uint32_t generation, bool again = false);
 
   // The problem of a write that failed since the last call, if any.
   std::optional<CheckpointFile::Problem> take_problem();

@@ -318,7 +318,8 @@ class Coordinator {
     const bool by_handler = stop_checkpoint_result() == StopCheckpoint::kWritten;
     std::optional<CheckpointFile::Problem> problem;
     if (!by_handler) {
-      writer_->offer(ready_text_, ready_generation_);
+      // Written again even if the writer wrote this text before: the folder may be gone since.
+      writer_->offer(ready_text_, ready_generation_, true);
       problem = written();
     }
     const std::string path = printable(*options_.checkpoint);

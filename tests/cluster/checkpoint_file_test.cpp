@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "checkpoint_writer.h"
 #include "stop_checkpoint.h"
 
 namespace {
@@ -294,6 +297,48 @@ TEST_F(CheckpointFileTest, AFolderRemovedFailsTheWriteAndSaysSo) {
                                ": No such file or directory");
   EXPECT_FALSE(file.moved_notice());
   EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(CheckpointFileTest, TheWriterTriesAgainAfterAFailureAndSaysWhatItFound) {
+  fs::create_directory(folder_ / "run");
+  const CheckpointFile file = claimed(path("run/q.txt"));
+  CheckpointWriter writer(file);
+  const auto settled = [&writer] {
+    while (!writer.idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  writer.offer("first\n", 1);
+  settled();
+  EXPECT_FALSE(writer.take_problem());
+  EXPECT_EQ(writer.written(), 1u);
+  // A name in the way fails the write, and the file keeps the text before.
+  fs::create_symlink(path("elsewhere"), folder_ / "run" / ".q.txt.writing");
+  writer.offer("second\n", 2);
+  settled();
+  const std::optional<CheckpointFile::Problem> problem = writer.take_problem();
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->error, EEXIST);
+  EXPECT_FALSE(problem->folder_gone);
+  EXPECT_EQ(contents(path("run/q.txt")), "first\n");
+  // The same text, offered again, is written again once the way is clear.
+  fs::remove(folder_ / "run" / ".q.txt.writing");
+  writer.offer("second\n", 2);
+  settled();
+  EXPECT_FALSE(writer.take_problem());
+  EXPECT_EQ(writer.written(), 2u);
+  EXPECT_EQ(writer.last_written(), "second\n");
+  // Written once, not again, unless asked to.
+  writer.offer("second\n", 2);
+  settled();
+  EXPECT_EQ(writer.written(), 2u);
+  writer.offer("second\n", 2, true);
+  settled();
+  EXPECT_EQ(writer.written(), 3u);
+  EXPECT_TRUE(writer.take_notices().empty());
+  fs::rename(folder_ / "run", folder_ / "moved");
+  writer.offer("third\n", 3);
+  settled();
+  EXPECT_EQ(writer.take_notices().size(), 1u);
+  EXPECT_EQ(contents(path("moved/q.txt")), "third\n");
 }
 
 TEST_F(CheckpointFileTest, PlacesThatCannotHoldACheckpointAreSaidAtOnce) {
