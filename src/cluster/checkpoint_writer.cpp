@@ -1,5 +1,7 @@
 #include "checkpoint_writer.h"
 
+#include <pthread.h>
+
 #include <system_error>
 #include <utility>
 
@@ -74,6 +76,8 @@ void CheckpointWriter::write(const std::string& text, std::uint32_t generation) 
 }
 
 void CheckpointWriter::run() {
+  // Named, so that a look at the process's threads (top -H, the benchmark of its cost) finds it.
+  pthread_setname_np(pthread_self(), "ckpt-writer");
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || waiting_; });
