@@ -62,7 +62,7 @@ def main():
     args = parser.parse_args()
     if args.pairs < 1:
         sys.exit("compare_builds: --pairs must be 1 or more")
-    if args.cpu not in os.sched_getaffinity(0):
+    if "one-core" in args.modes and args.cpu not in os.sched_getaffinity(0):
         sys.exit(f"compare_builds: this process may not run on CPU {args.cpu}")
 
     builds = {"old": program(args.old), "new": program(args.new)}
