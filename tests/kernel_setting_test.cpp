@@ -15,7 +15,7 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
     VectorCap expected;
     bool ignored;
   };
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef QUEENS_X86_KERNELS
   const Case cases[] = {
       {nullptr, VectorCap::kAny, false},     {"", VectorCap::kAny, false},
       {"none", VectorCap::kNone, false},     {"NONE", VectorCap::kNone, false},
@@ -26,16 +26,14 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
       {"any", VectorCap::kAny, true},
   };
   const std::string expected_names = "avx512, avx2 or none";
-#elif defined(__aarch64__)
+#else
+  // No vector kernel is built: "neon" is as unknown as "avx2" on ARM.
   const Case cases[] = {
       {nullptr, VectorCap::kAny, false}, {"", VectorCap::kAny, false},
-      {"none", VectorCap::kNone, false}, {"Neon", VectorCap::kNeon, false},
-      {"NEON", VectorCap::kNeon, false}, {"avx2", VectorCap::kAny, true},
-      {"avx512", VectorCap::kAny, true}, {"any", VectorCap::kAny, true},
+      {"none", VectorCap::kNone, false}, {"None", VectorCap::kNone, false},
+      {"neon", VectorCap::kAny, true},   {"NEON", VectorCap::kAny, true},
+      {"avx2", VectorCap::kAny, true},   {"any", VectorCap::kAny, true},
   };
-  const std::string expected_names = "neon or none";
-#else
-  const Case cases[] = {{"none", VectorCap::kNone, false}, {"avx2", VectorCap::kAny, true}};
   const std::string expected_names = "none";
 #endif
   for (const Case& c : cases) {
@@ -76,7 +74,7 @@ TEST(KernelSetting, AnUnknownValueIsShownEscapedOnOneLine) {
 }
 
 TEST(KernelSetting, ACapAboveWhatTheProcessorHasIsNoError) {
-  for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kNeon}) {
+  for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kAny}) {
     EXPECT_TRUE(kernel_runs_here(fastest_kernel(cap)));
   }
   EXPECT_EQ(fastest_kernel(VectorCap::kNone), Kernel::kScalarLanes);

@@ -138,7 +138,7 @@ using Stack = NodeStack<kStackRoom>;
   return count;
 }
 
-#if QUEENS_X86_DISPATCH && defined(__i386__) && !defined(__SSE2__)
+#if defined(QUEENS_X86_KERNELS) && defined(__i386__) && !defined(__SSE2__)
 // A 32-bit x86 program may only assume the i686, whose general registers hold 32 bits: each
 // mask takes two of its seven and two instructions an operation, and the walk spills to memory.
 // SSE2's registers hold a mask each, and the compiler keeps the masks there when it may use
@@ -155,7 +155,7 @@ using Stack = NodeStack<kStackRoom>;
 
 std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
                                                const CalledOff& called_off) {
-#if QUEENS_X86_DISPATCH && defined(__i386__) && !defined(__SSE2__)
+#if defined(QUEENS_X86_KERNELS) && defined(__i386__) && !defined(__SSE2__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("sse2")) return walk_in_sse2_registers(n, units, called_off);
 #endif
