@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -38,11 +37,12 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-    std::ostringstream err;
-    EXPECT_EQ(cap_for_setting(c.value, err), c.expected);
-    EXPECT_EQ(err.str(), c.ignored ? "queens: ignoring QUEENS_MAX_ISA=" + std::string(c.value) +
-                                         " (expected " + expected_names + ")\n"
-                                   : "");
+    const KernelSetting setting = read_kernel_setting(c.value);
+    EXPECT_EQ(setting.cap, c.expected);
+    EXPECT_EQ(setting.ignored.value_or(""),
+              c.ignored ? "ignoring QUEENS_MAX_ISA=" + std::string(c.value) + " (expected " +
+                              expected_names + ")"
+                        : "");
   }
 }
 
@@ -66,10 +66,10 @@ TEST(KernelSetting, AnUnknownValueIsShownEscapedOnOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    std::ostringstream err;
-    EXPECT_EQ(cap_for_setting(c.value.c_str(), err), VectorCap::kAny);
-    EXPECT_EQ(err.str(), "queens: ignoring QUEENS_MAX_ISA=" + c.shown + " (expected " +
-                             vector_cap_names() + ")\n");
+    const KernelSetting setting = read_kernel_setting(c.value.c_str());
+    EXPECT_EQ(setting.cap, VectorCap::kAny);
+    EXPECT_EQ(setting.ignored.value_or("none"),
+              "ignoring QUEENS_MAX_ISA=" + c.shown + " (expected " + vector_cap_names() + ")");
   }
 }
 

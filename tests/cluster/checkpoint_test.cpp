@@ -96,7 +96,7 @@ TEST(Checkpoint, SaysWhatIsWrong) {
        "is in format version \"2\", and this program reads version 1"},
       // The line ends of another system, a space: shown as they are, on one line.
       {"queens-cluster checkpoint 1\r\nn 8\r\n", 8,
-       "is in format version \"1\\x0D\", and this program reads version 1"},
+       "is in format version \"1\\x0d\", and this program reads version 1"},
       {"queens-cluster checkpoint 1 \nn 8\n", 8,
        "is in format version \"1 \", and this program reads version 1"},
       {"queens-cluster checkpoint " + std::string(40, '1') + "\n", 8,
