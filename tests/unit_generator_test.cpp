@@ -23,14 +23,13 @@ UpToTheFirstSolution walk(std::int32_t n, const std::vector<std::int32_t>& rows)
   OrderedUnit unit;
   std::int64_t below = 0;
   for (std::size_t i = 1; generator.next(unit); ++i) {
-    std::vector<SubtreeCount> count(1);
-    Columns columns{};
-    count_in_order(n, std::span(&unit.unit, 1), count, columns, [] { return false; });
+    std::vector<Count> count(1);
+    count_in_order(n, std::span(&unit.unit, 1), count, [] { return false; });
     below += count[0].visits;
-    if (count[0].has_solution) {
+    if (count[0].found) {
       UpToTheFirstSolution result{unit.visits_before + below, {}};
       for (std::int32_t row = 0; row < n; ++row) {
-        result.columns.push_back(row < unit.row ? unit.columns[row] : columns[row]);
+        result.columns.push_back(row < unit.row ? unit.columns[row] : count[0].columns[row]);
       }
       return result;
     }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "count.h"
 #include "printable.h"
-#include "search_result.h"
 #include "unit_generator.h"
 
 namespace {

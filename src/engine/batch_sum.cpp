@@ -8,7 +8,7 @@ void BatchSum::add(std::int64_t sequence, BatchOutcome outcome) {
   waiting_.emplace(sequence, std::move(outcome));
   while (!done_ && !waiting_.empty() && waiting_.begin()->first == next_) {
     BatchOutcome& next = waiting_.begin()->second;
-    visits_ += static_cast<WideCount>(next.visits);
+    visits_ += static_cast<WideCount>(next.count.visits);
     units_ += next.units;
     latest_unit_ = next.last_unit;
     if (next.solution_unit) {

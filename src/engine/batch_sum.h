@@ -4,16 +4,18 @@
 #include <map>
 #include <optional>
 
+#include "count.h"
 #include "unit.h"
 #include "unit_generator.h"
 #include "wide_count.h"
 
 // What counting one batch of units found.
 struct BatchOutcome {
-  std::int64_t visits = 0;  // below its units, up to its first solution, or all of them
+  // Below its units, up to its first solution, whose columns it holds from its units' row on, or
+  // all of them.
+  Count count;
   std::size_t units = 0;
-  std::optional<OrderedUnit> solution_unit;  // its first unit whose subtree holds a solution
-  Columns solution_columns{};                // of that unit's first solution, from its row on
+  std::optional<OrderedUnit> solution_unit;  // set exactly when count.found
   OrderedUnit last_unit;                     // to show where the search stands
   std::int32_t unit_row = 0;                 // the unit row it was made with
 };

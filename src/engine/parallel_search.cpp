@@ -24,7 +24,7 @@ std::int64_t backtrack_moves(std::int32_t n, WideCount visits) {
       .value_or(std::numeric_limits<std::int64_t>::max());
 }
 
-// A search on one machine: 64 bits hold the visits of a century of it (search_result.h).
+// A search on one machine: 64 bits hold the visits of a century of it (count.h).
 std::int64_t machine_visits(WideCount visits) {
   return to_int64(visits).value_or(std::numeric_limits<std::int64_t>::max());
 }
@@ -84,8 +84,7 @@ class BatchSearch {
       // Called off: an earlier batch holds a solution, so the sum ends before this one, or
       // nobody wants the answer any more.
       if (!count) continue;
-      BatchOutcome outcome{count->visits,           batch.size(), std::nullopt,
-                           count->solution_columns, batch.back(), unit_row};
+      BatchOutcome outcome{count->count, batch.size(), std::nullopt, batch.back(), unit_row};
       if (count->solution_unit) outcome.solution_unit = batch[*count->solution_unit];
       add(sequence, std::move(outcome));
     }
@@ -104,10 +103,10 @@ class BatchSearch {
   }
 
   // Called once every thread has returned from work_or_stop().
-  std::optional<SearchResult> result() const {
+  std::optional<Count> result() const {
     if (failure_) std::rethrow_exception(failure_);
     if (called_off_.load()) return std::nullopt;
-    SearchResult result;
+    Count result;
     const std::optional<BatchOutcome>& batch = sum_.solution_batch();
     if (!batch) {
       result.visits = generator_.visits() + machine_visits(sum_.visits());
@@ -115,7 +114,7 @@ class BatchSearch {
     }
     const OrderedUnit& unit = *batch->solution_unit;
     for (std::int32_t row = 0; row < n_; ++row) {
-      result.columns[row] = row < unit.row ? unit.columns[row] : batch->solution_columns[row];
+      result.columns[row] = row < unit.row ? unit.columns[row] : batch->count.columns[row];
     }
     result.visits = unit.visits_before + machine_visits(sum_.visits());
     result.found = true;
@@ -143,7 +142,7 @@ class BatchSearch {
   void follow_unit_size(const BatchOutcome& outcome) {
     if (outcome.solution_unit || outcome.units < kUnitsToJudgeBy) return;
     if (outcome.unit_row != generator_.unit_row()) return;
-    const std::int64_t mean = outcome.visits / static_cast<std::int64_t>(outcome.units);
+    const std::int64_t mean = outcome.count.visits / static_cast<std::int64_t>(outcome.units);
     unit_visits_ = next_unit_visits(mean, unit_visits_);
     generator_.set_unit_row(
         next_unit_row(n_, generator_.unit_row(), mean, generator_.lowest_unit_row()));
@@ -185,8 +184,8 @@ class BatchSearch {
 
 }  // namespace
 
-std::optional<SearchResult> find_first_solution_below(std::int32_t n, std::span<const Column> path,
-                                                      const SearchOptions& options) {
+std::optional<Count> find_first_solution_below(std::int32_t n, std::span<const Column> path,
+                                               const SearchOptions& options) {
   assert(n >= 3 && n <= kMaxEngineBoard);
   assert(kernel_runs_here(options.kernel));
   BatchSearch search(n, path, options);
@@ -202,7 +201,7 @@ std::optional<SearchResult> find_first_solution_below(std::int32_t n, std::span<
   return search.result();
 }
 
-SearchResult find_first_solution(std::int32_t n, const SearchOptions& options) {
+Count find_first_solution(std::int32_t n, const SearchOptions& options) {
   SearchOptions uncalled = options;
   uncalled.called_off = {};
   return *find_first_solution_below(n, {}, uncalled);

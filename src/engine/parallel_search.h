@@ -6,9 +6,9 @@
 #include <span>
 
 #include "called_off.h"
+#include "count.h"
 #include "kernel.h"
 #include "search_position.h"
-#include "search_result.h"
 #include "threads.h"
 
 struct SearchOptions {
@@ -28,11 +28,11 @@ struct SearchOptions {
 // Finds the first solution for a board of n (3 to kMaxEngineBoard) and the row visits the
 // row-by-row search makes up to it. The answer is the same for any number of threads, any
 // kernel, and any threads the system refuses to give.
-SearchResult find_first_solution(std::int32_t n, const SearchOptions& options);
+Count find_first_solution(std::int32_t n, const SearchOptions& options);
 
 // The same within the subtree below the node that queens in the columns of path make (rows 0 to
 // path.size() - 1; a node_of_path with an open column, standing above row n - 2): visits counts
 // the row visits below that node up to its subtree's first solution, or all of them, and columns
 // start with path. Nothing when called off.
-std::optional<SearchResult> find_first_solution_below(std::int32_t n, std::span<const Column> path,
-                                                      const SearchOptions& options);
+std::optional<Count> find_first_solution_below(std::int32_t n, std::span<const Column> path,
+                                               const SearchOptions& options);

@@ -31,7 +31,7 @@ SolveOutcome solve_queens(std::int32_t n) {
   options.progress = &search_progress;
   options.position = &search_position;
   options.called_off = search_called_off;
-  const std::optional<SearchResult> result = find_first_solution_below(n, {}, options);
+  const std::optional<Count> result = find_first_solution_below(n, {}, options);
   if (!result) return SolveOutcome::kCalledOff;
   if (!result->found) return SolveOutcome::kNoSolution;
   const std::optional<std::int64_t> moves = to_int64(moves_of(n, *result));

@@ -159,7 +159,7 @@ struct Avx2Lanes {
 
 }  // namespace
 
-std::optional<LaneCount> count_in_avx2_lanes(std::int32_t n, std::span<const Unit> units,
-                                             const CalledOff& called_off) {
+std::optional<Count> count_in_avx2_lanes(std::int32_t n, std::span<const Unit> units,
+                                         const CalledOff& called_off) {
   return count_with<Avx2Lanes>(n, units, called_off, run_avx2_rounds);
 }

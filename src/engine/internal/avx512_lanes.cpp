@@ -220,16 +220,16 @@ struct Avx512Lanes {
 
 }  // namespace
 
-std::optional<LaneCount> count_in_avx512_lanes(std::int32_t n, std::span<const Unit> units,
-                                               const CalledOff& called_off) {
+std::optional<Count> count_in_avx512_lanes(std::int32_t n, std::span<const Unit> units,
+                                           const CalledOff& called_off) {
   if (__builtin_cpu_supports("avx512vpopcntdq")) {
     return count_with<Avx512Lanes<true>>(n, units, called_off, run_avx512_rounds);
   }
   return count_in_avx512_lanes_counting_by_table(n, units, called_off);
 }
 
-std::optional<LaneCount> count_in_avx512_lanes_counting_by_table(std::int32_t n,
-                                                                 std::span<const Unit> units,
-                                                                 const CalledOff& called_off) {
+std::optional<Count> count_in_avx512_lanes_counting_by_table(std::int32_t n,
+                                                             std::span<const Unit> units,
+                                                             const CalledOff& called_off) {
   return count_with<Avx512Lanes<false>>(n, units, called_off, run_avx512_rounds);
 }

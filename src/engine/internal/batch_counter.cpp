@@ -11,12 +11,14 @@ namespace {
 // The ordered kernel over every unit, added up to the first solution.
 std::optional<BatchCount> count_one_by_one(std::int32_t n, std::span<const Unit> units,
                                            const CalledOff& called_off) {
-  std::vector<SubtreeCount> counts(units.size());
+  std::vector<Count> counts(units.size());
+  if (!count_in_order(n, units, counts, called_off)) return std::nullopt;
   BatchCount batch;
-  if (!count_in_order(n, units, counts, batch.solution_columns, called_off)) return std::nullopt;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    batch.visits += counts[i].visits;
-    if (counts[i].has_solution) {
+    batch.count.visits += counts[i].visits;
+    if (counts[i].found) {
+      batch.count.found = true;
+      batch.count.columns = counts[i].columns;
       batch.solution_unit = i;
       break;
     }
@@ -35,9 +37,9 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
     if (batch && batch->solution_unit && found_solution) found_solution();
     return batch;
   }
-  const std::optional<LaneCount> whole = count_in_lanes(kernel, n, units, called_off);
+  const std::optional<Count> whole = count_in_lanes(kernel, n, units, called_off);
   if (!whole) return std::nullopt;
-  if (!whole->has_solution) return BatchCount{whole->visits, std::nullopt, {}};
+  if (!whole->found) return BatchCount{*whole, std::nullopt};
   if (found_solution) found_solution();
 
   // Halve the run that holds the first solution until it is one unit: a first half without a
@@ -47,21 +49,22 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
   std::size_t end = units.size();
   while (end - begin > 1) {
     const std::size_t middle = begin + (end - begin) / 2;
-    const std::optional<LaneCount> half =
+    const std::optional<Count> half =
         count_in_lanes(kernel, n, units.subspan(begin, middle - begin), called_off);
     if (!half) return std::nullopt;
-    if (half->has_solution) {
+    if (half->found) {
       end = middle;
     } else {
-      batch.visits += half->visits;
+      batch.count.visits += half->visits;
       begin = middle;
     }
   }
   const std::optional<BatchCount> last = count_one_by_one(n, units.subspan(begin, 1), called_off);
   if (!last) return std::nullopt;
   assert(last->solution_unit.has_value());  // the lanes found a solution in this unit
-  batch.visits += last->visits;
+  batch.count.visits += last->count.visits;
+  batch.count.found = true;
+  batch.count.columns = last->count.columns;
   batch.solution_unit = begin;
-  batch.solution_columns = last->solution_columns;
   return batch;
 }

@@ -6,14 +6,15 @@
 #include <span>
 
 #include "called_off.h"
+#include "count.h"
 #include "kernel.h"
 #include "unit.h"
 
+// A run of units counted in search order: the count below them, up to the first solution when
+// there is one, whose columns it holds from the units' row on; and the unit it is in.
 struct BatchCount {
-  // Row visits below the units, up to the first solution when there is one.
-  std::int64_t visits = 0;
-  std::optional<std::size_t> solution_unit;  // the first unit whose subtree holds a solution
-  Columns solution_columns{};                // of that solution, from the units' row on
+  Count count;
+  std::optional<std::size_t> solution_unit;  // set exactly when count.found
 };
 
 // Counts the row visits below a run of units in search order, up to the first solution among

@@ -110,8 +110,8 @@ using RunRounds = Rounds (*)(Kernel&, KernelStacks<Kernel>&, std::uint32_t&);
 // Returns nothing when called_off() answers true, which it is asked every kRoundsPerCheck
 // rounds.
 template <class Kernel>
-std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
-                                    const CalledOff& called_off, RunRounds<Kernel> run_in_target) {
+std::optional<Count> count_with(std::int32_t n, std::span<const Unit> units,
+                                const CalledOff& called_off, RunRounds<Kernel> run_in_target) {
   // One column outside the board at least, for the last-row test.
   assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);
@@ -142,9 +142,9 @@ std::optional<LaneCount> count_with(std::int32_t n, std::span<const Unit> units,
   for (;;) {
     switch (run_in_target(kernel, stacks, rounds_left)) {
       case Rounds::kSolution:
-        return LaneCount{0, true};
+        return Count{.visits = 0, .found = true};
       case Rounds::kDone:
-        return LaneCount{dealt + kernel.visits(), false};
+        return Count{.visits = dealt + kernel.visits(), .found = false};
       case Rounds::kFull:
         stacks.make_room();
         break;

@@ -10,8 +10,8 @@
 #include "avx512_lanes.h"
 #endif
 
-std::optional<LaneCount> count_in_lanes(Kernel kernel, std::int32_t n, std::span<const Unit> units,
-                                        const CalledOff& called_off) {
+std::optional<Count> count_in_lanes(Kernel kernel, std::int32_t n, std::span<const Unit> units,
+                                    const CalledOff& called_off) {
   assert(kernel_runs_here(kernel) && counts_in_lanes(kernel));
   switch (kernel) {
     case Kernel::kScalarLanes:

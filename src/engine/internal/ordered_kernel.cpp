@@ -59,7 +59,7 @@ void park(Stream& stream) {
 // Inlined into each of the builds below, so that each compiles its population counts with the
 // instructions it may use.
 [[gnu::always_inline]] inline bool walk_in_order(std::int32_t n, std::span<const Unit> units,
-                                                 std::span<SubtreeCount> counts, Columns& solution,
+                                                 std::span<Count> counts,
                                                  const CalledOff& called_off) {
   const Mask mask = board_mask(n);
   const int last_row = n - 1;
@@ -88,11 +88,13 @@ void park(Stream& stream) {
   auto finish_unit = [&](Stream& stream) {
     if (stream.unit >= 0) {
       const auto unit = static_cast<std::size_t>(stream.unit);
-      counts[unit] = {stream.visits, stream.solution != 0};
-      if (stream.solution != 0 && unit < cutoff) {
+      Count& count = counts[unit];
+      count.visits = stream.visits;
+      count.found = stream.solution != 0;
+      if (count.found && unit < cutoff) {
         cutoff = unit;
-        for (int row = 0; row < last_row; ++row) solution[row] = stream.path[row];
-        solution[last_row] = column_of(lowest_bit(stream.solution));
+        for (int row = 0; row < last_row; ++row) count.columns[row] = stream.path[row];
+        count.columns[last_row] = column_of(lowest_bit(stream.solution));
       }
     }
     refill(stream);
@@ -159,28 +161,28 @@ void park(Stream& stream) {
 
 #ifdef QUEENS_X86_KERNELS
 QUEENS_TARGET("popcnt")
-bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                      Columns& solution, const CalledOff& called_off) {
-  return walk_in_order(n, units, counts, solution, called_off);
+bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units, std::span<Count> counts,
+                      const CalledOff& called_off) {
+  return walk_in_order(n, units, counts, called_off);
 }
 #endif
 
 // For processors without a population-count instruction: the plain x86-64 of the oldest ones,
 // and other architectures, where the compiler picks what the target has.
-bool walk_portably(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                   Columns& solution, const CalledOff& called_off) {
-  return walk_in_order(n, units, counts, solution, called_off);
+bool walk_portably(std::int32_t n, std::span<const Unit> units, std::span<Count> counts,
+                   const CalledOff& called_off) {
+  return walk_in_order(n, units, counts, called_off);
 }
 
 }  // namespace
 
-bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
-                    Columns& solution, const CalledOff& called_off) {
+bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<Count> counts,
+                    const CalledOff& called_off) {
   assert(n >= 1 && n <= kMaxEngineBoard);
   assert(counts.size() >= units.size());
 #ifdef QUEENS_X86_KERNELS
   static const bool has_popcnt = __builtin_cpu_supports("popcnt");
-  if (has_popcnt) return walk_with_popcnt(n, units, counts, solution, called_off);
+  if (has_popcnt) return walk_with_popcnt(n, units, counts, called_off);
 #endif
-  return walk_portably(n, units, counts, solution, called_off);
+  return walk_portably(n, units, counts, called_off);
 }

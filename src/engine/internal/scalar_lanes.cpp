@@ -38,7 +38,7 @@ using Stack = NodeStack<kStackRoom>;
 //
 // Inlined into each function that calls it, so that each copy is compiled for the instructions
 // of its caller.
-[[gnu::always_inline]] inline std::optional<LaneCount> walk_in_scalar_lanes(
+[[gnu::always_inline]] inline std::optional<Count> walk_in_scalar_lanes(
     std::int32_t n, std::span<const Unit> units, const CalledOff& called_off) {
   // One column outside the board at least, for the last-row test.
   assert(n >= 1 && n <= kMaxEngineBoard);
@@ -75,7 +75,7 @@ using Stack = NodeStack<kStackRoom>;
     sizes[stream] = refill(stack);
   }
 
-  LaneCount count;
+  Count count;
   Mask solutions = 0;
   // Streams with a unit: each visits once a round, until it runs dry at the end of a round.
   auto working_streams = [&sizes] {
@@ -117,7 +117,7 @@ using Stack = NodeStack<kStackRoom>;
         sizes[stream] = size - (size >> std::numeric_limits<std::ptrdiff_t>::digits);
       }
       if (solutions != 0) {
-        count.has_solution = true;
+        count.found = true;
         return count;
       }
       // Sizes are at most kStackRoom, so their product is 0 exactly when a stack ran dry.
@@ -145,7 +145,7 @@ using Stack = NodeStack<kStackRoom>;
 // them: the walk runs some twice as fast, on every x86-64 processor and every x86 since 2001.
 // The walk stays scalar, one node a step per stream, the same instructions as the 64-bit
 // program's baseline.
-[[gnu::noinline]] QUEENS_TARGET("sse2") std::optional<LaneCount> walk_in_sse2_registers(
+[[gnu::noinline]] QUEENS_TARGET("sse2") std::optional<Count> walk_in_sse2_registers(
     std::int32_t n, std::span<const Unit> units, const CalledOff& called_off) {
   return walk_in_scalar_lanes(n, units, called_off);
 }
@@ -153,8 +153,8 @@ using Stack = NodeStack<kStackRoom>;
 
 }  // namespace
 
-std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
-                                               const CalledOff& called_off) {
+std::optional<Count> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
+                                           const CalledOff& called_off) {
 #if defined(QUEENS_X86_KERNELS) && defined(__i386__) && !defined(__SSE2__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("sse2")) return walk_in_sse2_registers(n, units, called_off);

@@ -12,5 +12,5 @@
 // no particular order, one node per step in each of several stacks, with the instructions every
 // processor has; and tells whether any of their subtrees holds a solution. Returns nothing when
 // called_off() answers true.
-std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
-                                               const CalledOff& called_off);
+std::optional<Count> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
+                                           const CalledOff& called_off);

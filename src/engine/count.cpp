@@ -1,4 +1,4 @@
-#include "search_result.h"
+#include "count.h"
 
 #include <cassert>
 
@@ -12,8 +12,8 @@ WideCount moves_to_solution(std::int32_t n, WideCount visits, std::span<const Co
   return static_cast<WideCount>(n + 1) * failed_visits + final_path_tests;
 }
 
-WideCount moves_of(std::int32_t n, const SearchResult& result) {
-  const auto visits = static_cast<WideCount>(result.visits);
-  if (!result.found) return static_cast<WideCount>(n + 1) * (visits + 1);
-  return moves_to_solution(n, visits, result.columns);
+WideCount moves_of(std::int32_t n, const Count& count) {
+  const auto visits = static_cast<WideCount>(count.visits);
+  if (!count.found) return static_cast<WideCount>(n + 1) * (visits + 1);
+  return moves_to_solution(n, visits, count.columns);
 }
