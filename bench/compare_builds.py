@@ -21,6 +21,8 @@ import subprocess
 import sys
 import time
 
+ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "answers.py")
+
 
 def program(build):
     path = os.path.join(build, "queens") if os.path.isdir(build) else build
@@ -61,6 +63,10 @@ def main():
     if args.pairs < 1:
         sys.exit("compare_builds: --pairs must be 1 or more")
 
+    # Whole runs are timed: say so when a background count of the last boards shares the
+    # machine.
+    subprocess.run([sys.executable, ANSWERS, "background", "notice"], stdout=sys.stderr,
+                   check=False)
     builds = {"old": program(args.old), "new": program(args.new)}
     env = dict(os.environ)
     env.pop("QUEENS_MAX_ISA", None)

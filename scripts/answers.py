@@ -60,8 +60,20 @@ import sys
 import time
 
 import answers_background as background
-from answers_record import FOLDER, SIZES, Refusal, add_runs, checkpoint_path, described_build, \
-    load, new_run, read_checkpoint, save, total_seconds, write_table
+from answers_record import (
+    FOLDER,
+    SIZES,
+    Refusal,
+    add_runs,
+    checkpoint_path,
+    described_build,
+    load,
+    new_run,
+    read_checkpoint,
+    save,
+    total_seconds,
+    write_table,
+)
 
 
 def count(build, n, seconds):
@@ -107,7 +119,7 @@ def queens_answer(build, n):
     out = subprocess.run([os.path.join(build, "queens"), str(n)], capture_output=True,
                          check=False).stdout.decode()
     coordinates = re.findall(r"\((\d+),(\d+)\); ", out.split("\n")[6])
-    moves = re.search(r"^The number of moves is (\d+)$", out, re.M)
+    moves = re.search(r"^The number of moves is (\d+)$", out, re.MULTILINE)
     columns = " ".join(column for _, column in sorted(coordinates, key=lambda c: int(c[0])))
     return columns, moves.group(1) if moves else None
 
@@ -133,7 +145,7 @@ class Parser(argparse.ArgumentParser):
 
 
 def parse(argv):
-    parser = Parser(description=__doc__.split("\n")[0])
+    parser = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
     counting = commands.add_parser("run")
     counting.add_argument("build")

@@ -21,8 +21,22 @@ import subprocess
 import sys
 import time
 
-from answers_record import ROOT, SIZES, Refusal, add_runs, checkpoint_path, described_build, \
-    finished, load, lower_bound, machine, new_run, read_checkpoint, save, shown, total_seconds
+from answers_record import (
+    ROOT,
+    SIZES,
+    Refusal,
+    add_runs,
+    checkpoint_path,
+    described_build,
+    finished,
+    load,
+    lower_bound,
+    new_run,
+    read_checkpoint,
+    save,
+    shown,
+    total_seconds,
+)
 from answers_shared import planned_takings, take_in
 
 SCRIPT = os.path.join(ROOT, "scripts", "answers.py")
@@ -358,7 +372,7 @@ def pause():
     with locked():
         pid = counting_pid()
         count = read_count()
-        if pid is None or "began" not in count:
+        if pid is None or not count or "began" not in count:
             print("no background count is running: nothing to pause")
         elif paused(count):
             print(f"N = {count['n']}: paused already")
@@ -372,6 +386,7 @@ def pause():
 
 
 def end_pause(pid, count):
+    """Lets the count go on, and ends its pause in count if it has one."""
     signal_count(pid, signal.SIGCONT)
     if paused(count):
         count["pauses"][-1][1] = time.time()
@@ -382,7 +397,7 @@ def resume():
     with locked():
         pid = counting_pid()
         count = read_count()
-        if pid is None or "began" not in count:
+        if pid is None or not count or "began" not in count:
             print("no background count is running: nothing to resume")
         elif not paused(count):
             print(f"N = {count['n']}: counting already, not paused")
@@ -406,10 +421,7 @@ def stop():
                 print("no background count is running: nothing to stop")
             return 0
         os.kill(pid, signal.SIGTERM)  # waits, while paused, for the SIGCONT
-        if "began" in count:
-            end_pause(pid, count)
-        else:
-            signal_count(pid, signal.SIGCONT)
+        end_pause(pid, count)
     deadline = time.monotonic() + STOP_WAIT
     while count_tree(pid) == ROOT and time.monotonic() < deadline:
         time.sleep(0.05)
@@ -429,7 +441,8 @@ def stop():
     if entry is None:
         print("the background count stopped before it began to count")
         return 0
-    where = "finished" if "moves" in entry else f"stopped at position {entry['position'] or '(the start)'}"
+    where = "finished" if "moves" in entry else \
+        f"stopped at position {entry['position'] or '(the start)'}"
     late_text = " (its last checkpoint did not come within a minute: killed)" if late else ""
     print(f"N = {n}: {where}{late_text}, {clock(total_seconds(entry))} counted in all runs; "
           f"docs/answers.md and docs/answers/record.json say so")

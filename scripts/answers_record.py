@@ -166,7 +166,7 @@ def machine():
         return platform.processor() or "unknown processor"
 
     def field(name):
-        found = re.search(rf"^{name}\s*:\s*(.+)$", text, re.M)
+        found = re.search(rf"^{name}\s*:\s*(.+)$", text, re.MULTILINE)
         return found.group(1).strip() if found else None
 
     model = field("model name") or platform.processor() or "unknown processor"
@@ -206,32 +206,32 @@ def who_counted(runs):
     return "; ".join(named)
 
 
+FOUND = (
+    "For each N, the first solution of the row-by-row search (the column of the queen in each "
+    "row, from row 1 up, as `queens` prints them in its coordinate list) and its exact number of "
+    "moves, with the wall time the search took, summed over every run that counted part of it, "
+    "and the builds and machines it was counted on, each with its share of that time. Produced "
+    "by `python3 scripts/answers.py run build` and `python3 scripts/answers.py background start "
+    "build`, never typed in; `python3 scripts/answers.py check build` compares a build's answers "
+    "with it. A time is that of whole runs of `queens-cluster` (MPI's start among it, some half "
+    "a second), on the cores the last column names, of a machine other work shared: [the "
+    "performance page](performance.md) has the measured speeds.")
+NOT_FINISHED = (
+    "An N not yet finished shows where its search stands: the moves are more than an exact lower "
+    "bound, N + 1 for each row visit counted so far but those on the way to the solution, and "
+    "the position is the columns of the part of the tree last counted in search order "
+    "(everything before it is counted). Its checkpoint (`docs/answers/N.checkpoint`) resumes it: "
+    "`python3 scripts/answers.py run build --seconds 3600 --sizes N`, or at the lowest priority "
+    "in the background, whenever the machine has cores to spare, `python3 scripts/answers.py "
+    "background start build --sizes N` (N = 48, then 50, when no N is given; `background "
+    "status`, `pause`, `resume` and `stop` follow it, and its process id and log are in "
+    "`background-count/`, which git ignores).")
+HEADER = ("| N | first solution (columns of rows 1 to N) | moves | time (s) | build, cores and "
+          "machine (share of the time) |")
+
+
 def write_table(record):
-    lines = ["# Every answer", "",
-             "For each N, the first solution of the row-by-row search (the column of the queen in "
-             "each row, from row 1 up, as `queens` prints them in its coordinate list) and its "
-             "exact number of moves, with the wall time the search took, summed over every run "
-             "that counted part of it, and the builds and machines it was counted on, each with "
-             "its share of that time. Produced by `python3 scripts/answers.py run build` and "
-             "`python3 scripts/answers.py background start build`, never typed in; "
-             "`python3 scripts/answers.py check build` compares a build's answers with it. "
-             "A time is that of whole runs of `queens-cluster` (MPI's start among it, some half a "
-             "second), on the cores the last column names, of a machine other work shared: "
-             "[the performance page](performance.md) has the measured speeds.",
-             "",
-             "An N not yet finished shows where its search stands: the moves are more than an "
-             "exact lower bound, N + 1 for each row visit counted so far but those on the way to "
-             "the solution, and the position is the columns of the part of the tree last counted "
-             "in search order (everything before it is counted). Its checkpoint "
-             "(`docs/answers/N.checkpoint`) resumes it: `python3 scripts/answers.py run build "
-             "--seconds 3600 --sizes N`, or at the lowest priority in the background, whenever "
-             "the machine has cores to spare, `python3 scripts/answers.py background start build "
-             "--sizes N` (N = 48, then 50, when no N is given; `background status`, `pause`, "
-             "`resume` and `stop` follow it, and its process id and log are in "
-             "`background-count/`, which git ignores).", "",
-             "| N | first solution (columns of rows 1 to N) | moves | time (s) | "
-             "build, cores and machine (share of the time) |",
-             "|---|---|---|---|---|"]
+    lines = ["# Every answer", "", FOUND, "", NOT_FINISHED, "", HEADER, "|---|---|---|---|---|"]
     for n in SIZES:
         entry = record.get(n)
         if entry is None:

@@ -11,8 +11,17 @@ runs of its note join N's row of the record when the record stands behind it."""
 import os
 import re
 
-from answers_record import ROOT, Refusal, add_runs, checkpoint_path, finished, further, \
-    read_checkpoint, replace_file, shown
+from answers_record import (
+    ROOT,
+    Refusal,
+    add_runs,
+    checkpoint_path,
+    finished,
+    further,
+    read_checkpoint,
+    replace_file,
+    shown,
+)
 
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared", "answers"))
 # A run as a note tells it, on one line; the machine is its model name and its family and model.

@@ -9,7 +9,6 @@ Usage: background_count.py ROOT BUILD [unittest arguments]"""
 import fcntl
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -181,7 +180,7 @@ class BackgroundCount(Tree):
                   rf"N = {N}: paused \(`python3 scripts/answers.py background resume` lets it go "
                   r"on\)")
         for pid in self.counting_processes():
-            wait_until(lambda: process_state(pid) == "T", f"process {pid} stopped")
+            wait_until(lambda pid=pid: process_state(pid) == "T", f"process {pid} stopped")
         self.said(["background", "pause"], rf"N = {N}: paused already")
         self.said(["background", "status"], rf"N = {N}: paused on cores .*")
         self.assertNotIn(self.tree, self.answers("background", "notice").stdout)
@@ -291,19 +290,19 @@ class Refusals(Tree):
             ("N finished", start + ["--sizes", "8"], finished_row,
              r"N = 8 is finished already: nothing started"),
             ("a core it may not run on", start + ["--sizes", "8", "--cores", "99999999999"],
-             nothing, r"--cores 99999999999: core 99999999999 is not one this process may run on "
-                      rf"\(it may run on {CORES_TEXT}\): nothing started"),
+             nothing, (r"--cores 99999999999: core 99999999999 is not one this process may run "
+                       rf"on \(it may run on {CORES_TEXT}\): nothing started")),
             ("a range past its cores", start + ["--sizes", "8", "--cores", f"{CORES[0]}-99999"],
-             nothing, rf"--cores {CORES[0]}-99999: core \d+ is not one this process may run on "
-                      r".*: nothing started"),
+             nothing, (rf"--cores {CORES[0]}-99999: core \d+ is not one this process may run "
+                       r"on .*: nothing started")),
             ("a list that is none", start + ["--sizes", "8", "--cores", "3-1"], nothing,
              r'--cores takes a list of cores such as 0-3,8; "3-1" is not one: nothing started'),
             ("an empty list", start + ["--sizes", "8", "--cores", ""], nothing,
              r'--cores takes a list of cores such as 0-3,8; "" is not one: nothing started'),
             ("a damaged checkpoint", start + ["--sizes", "8"],
              docs_checkpoint(8, bytes(finished_eight)),
-             r"checkpoint docs/answers/8.checkpoint does not match its checksum: it was changed "
-             r"or damaged: nothing started"),
+             (r"checkpoint docs/answers/8.checkpoint does not match its checksum: it was changed "
+              r"or damaged: nothing started")),
             ("another N's checkpoint", start + ["--sizes", "9"], docs_checkpoint(9, eight),
              r"checkpoint docs/answers/9.checkpoint is for N = 8, not 9: nothing started"),
             ("a damaged shared checkpoint", start + ["--sizes", "8"],
