@@ -29,6 +29,7 @@ from answers_record import (
     checkpoint_path,
     described_build,
     finished,
+    further,
     load,
     lower_bound,
     new_run,
@@ -132,23 +133,26 @@ def counted_seconds(count, end):
 
 def end_run(count):
     """Records the run in progress in count (if any): its time up to the checkpoint's last write,
-    and where the checkpoint stands. Called under the lock; the run is recorded once."""
+    and where the checkpoint stands. A run that its checkpoint keeps nothing of (not written since
+    the run began, or no further than the record) adds nothing. Called under the lock; the run is
+    recorded once."""
     if "began" not in count:
         return
     n = count["n"]
     path = checkpoint_path(n)
+    record = load()
     try:
-        checkpoint = read_checkpoint(path, n)
-        written = os.path.getmtime(path)
+        checkpoint = read_checkpoint(path, n) if os.path.exists(path) else None
+        written = os.path.getmtime(path) if checkpoint else 0
     except (Refusal, OSError) as problem:
         print(f"answers.py: N = {n}: the run is not recorded: {problem}", flush=True)
-    else:
-        if written > count["began"]:  # else it has counted nothing the checkpoint keeps
-            record = load()
-            run = new_run(count["build_name"], len(count["cores"]), count["began"],
-                          counted_seconds(count, written))
-            add_runs(record, n, [run], checkpoint)
-            save(record)
+        checkpoint = None
+    if checkpoint and written > count["began"] and \
+            further(checkpoint, record.get(n, {"visits": "0"})):
+        run = new_run(count["build_name"], len(count["cores"]), count["began"],
+                      counted_seconds(count, written))
+        add_runs(record, n, [run], checkpoint)
+        save(record)
     for key in ["began", "pauses"]:
         count.pop(key)
     write_count(count)
