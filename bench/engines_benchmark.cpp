@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <sstream>
-#if defined(__x86_64__)
+#ifdef QUEENS_X86_KERNELS
 #include <x86intrin.h>
 #endif
 
@@ -26,7 +26,7 @@ SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* prog
 // The processor's time-stamp counter, which ticks at its nominal clock whatever the core's own
 // clock does: ticks per row visit are cycles per visit at that clock. None elsewhere.
 std::uint64_t ticks() {
-#if defined(__x86_64__)
+#ifdef QUEENS_X86_KERNELS
   return __rdtsc();
 #else
   return 0;

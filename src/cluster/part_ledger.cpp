@@ -101,6 +101,6 @@ Checkpoint PartLedger::checkpoint() const {
 
 WideCount PartLedger::moves_so_far() const {
   // Once overflowed, the final count is past 128 bits: the most they hold is still below it.
-  if (overflowed()) return ~WideCount{0};
+  if (overflowed()) return WideCount::max();
   return static_cast<WideCount>(start_.n + 1) * checkpoint().visits;
 }

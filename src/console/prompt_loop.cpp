@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "board.h"
+#include "common_texts.h"
 #include "exit_status.h"
 #include "number_reading.h"
 #include "output_check.h"
@@ -30,7 +31,7 @@ bool write_closing_message_if_outside(std::int32_t n, std::ostream& out) {
 
 // The run's one failure, said once: nothing more is written or read after it.
 int output_lost(const ConsoleStreams& console) {
-  console.err << kOutputFailure << std::flush;
+  console.err << kProgramPrefix << kOutputFailure << "\n" << std::flush;
   return kStatusFailure;
 }
 
@@ -87,7 +88,8 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
       case SolveOutcome::kNoSolution:
         // Every board from 4 up has a solution. Should the search ever say otherwise, no board
         // is better than a wrong one.
-        console.err << kInternalErrorStart << n << kInternalErrorEnd << std::flush;
+        console.err << kProgramPrefix << kInternalErrorStart << n << kInternalErrorEnd << "\n"
+                    << std::flush;
         return kStatusInternalError;
     }
     print_solution_report(n, out);

@@ -10,8 +10,6 @@
 #include "lane_driver.h"
 #include "x86_dispatch.h"
 
-static_assert(QUEENS_X86_DISPATCH, "built for x86-64 with GCC or clang only");
-
 #define QUEENS_AVX2 "avx2,popcnt"
 
 bool avx2_lanes_run_here() {

@@ -3,26 +3,10 @@
 #include <new>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-
-#include <bit>
-#elif defined(__linux__)
-#include <sched.h>
-#endif
+#include "processor_affinity.h"
 
 int usable_processors() {
-#if defined(_WIN32)
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
-    return std::popcount(static_cast<unsigned long long>(process));
-  }
-#elif defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-#endif
+  if (const std::optional<int> processors = affinity_processors()) return *processors;
   const unsigned processors = std::thread::hardware_concurrency();
   return processors == 0 ? 1 : static_cast<int>(processors);
 }

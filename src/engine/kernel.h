@@ -16,7 +16,7 @@ inline constexpr Kernel kAllKernels[] = {Kernel::kOrdered, Kernel::kAvx512Lanes,
                                          Kernel::kScalarLanes};
 
 // The widest vector instructions the engine may use, as a user may cap them.
-enum class VectorCap { kNone, kAvx2, kAvx512, kNeon, kAny };
+enum class VectorCap { kNone, kAvx2, kAvx512, kAny };
 
 // Whether this processor has what the kernel needs.
 bool kernel_runs_here(Kernel kernel);
@@ -28,8 +28,8 @@ bool counts_in_lanes(Kernel kernel);
 // has is no error: the best it has, up to the cap, is chosen.
 Kernel fastest_kernel(VectorCap cap = VectorCap::kAny);
 
-// A cap by the name this build knows it by ("avx512", "avx2" or "none" on x86-64, "neon" or
-// "none" on ARM), in any letter case; nothing for any other name.
+// A cap by the name this build knows it by ("avx512", "avx2" or "none" on x86, "none"
+// elsewhere), in any letter case; nothing for any other name.
 std::optional<VectorCap> vector_cap_named(std::string_view name);
 
 // The names vector_cap_named knows, as a user would read them: "avx512, avx2 or none".

@@ -16,8 +16,6 @@
 #include "lane_driver.h"
 #include "x86_dispatch.h"
 
-static_assert(QUEENS_X86_DISPATCH, "built for x86-64 with GCC or clang only");
-
 #define QUEENS_AVX512 "avx512f,avx512vl,avx512dq,avx512bw,avx512cd,bmi,bmi2,popcnt"
 // With the vector population count of the processors since 2019.
 #define QUEENS_AVX512_POPCNT QUEENS_AVX512 ",avx512vpopcntdq"

@@ -1,24 +1,34 @@
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 
 #include "signal_erasure.h"
-#include "terminal.h"
+#include "terminal_posix.h"
 
 namespace {
 
 // The signals that end the program, and the one that stops it, last.
 constexpr std::array<int, 5> kLineSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 
-sigset_t line_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kLineSignals) sigaddset(&set, signal);
-  return set;
+constexpr LineSignalSet kAllLineSignals = (LineSignalSet{1} << kLineSignals.size()) - 1;
+
+bool holds(LineSignalSet set, std::size_t i) { return (set >> i & 1) != 0; }
+
+sigset_t signals_in(LineSignalSet set) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (std::size_t i = 0; i < kLineSignals.size(); ++i) {
+    if (holds(set, i)) sigaddset(&signals, kLineSignals[i]);
+  }
+  return signals;
 }
+
+sigset_t line_signals() { return signals_in(kAllLineSignals); }
 
 // Touched only by the thread that draws the line: which of kLineSignals have the handler.
 std::array<bool, kLineSignals.size()> handled{};
@@ -85,7 +95,10 @@ extern "C" void erase_then_stop(int signal) {
 // the middle of a write of the line, nor while the handlers are put in place or taken away.
 class HandlersHeldOff {
  public:
-  explicit HandlersHeldOff(const sigset_t& taken) { pthread_sigmask(SIG_BLOCK, &taken, &before_); }
+  explicit HandlersHeldOff(LineSignalSet taken) {
+    const sigset_t signals = signals_in(taken);
+    pthread_sigmask(SIG_BLOCK, &signals, &before_);
+  }
   ~HandlersHeldOff() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   HandlersHeldOff(const HandlersHeldOff&) = delete;
   HandlersHeldOff& operator=(const HandlersHeldOff&) = delete;
@@ -98,23 +111,26 @@ class HandlersHeldOff {
 
 SignalsLeftToTheLine::SignalsLeftToTheLine() {
   const sigset_t set = line_signals();
-  pthread_sigmask(SIG_BLOCK, &set, &previous_mask_);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &set, &before);
+  for (std::size_t i = 0; i < kLineSignals.size(); ++i) {
+    if (sigismember(&before, kLineSignals[i]) == 1) blocked_before_ |= LineSignalSet{1} << i;
+  }
 }
 
 SignalsLeftToTheLine::~SignalsLeftToTheLine() {
-  pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  const sigset_t blocked_here = signals_in(kAllLineSignals & ~blocked_before_);
+  pthread_sigmask(SIG_UNBLOCK, &blocked_here, nullptr);
 }
 
 SignalErasure::SignalErasure(const SignalsLeftToTheLine* left, int terminal)
     : enabled_(left != nullptr) {
-  sigemptyset(&taken_);
   if (!enabled_) return;
-  for (const int signal : kLineSignals) {
-    if (sigismember(&left->mask_before(), signal) == 0) sigaddset(&taken_, signal);
-  }
+  taken_ = kAllLineSignals & ~left->blocked_before();
   erase_descriptor.store(terminal);
   stopped_and_continued.store(false);
-  pthread_sigmask(SIG_UNBLOCK, &taken_, nullptr);
+  const sigset_t taken = signals_in(taken_);
+  pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
 }
 
 SignalErasure::~SignalErasure() {
@@ -128,7 +144,7 @@ void SignalErasure::arm(std::size_t /*columns: the erasing reaches the end of th
   armed_ = true;
   for (std::size_t i = 0; i < kLineSignals.size(); ++i) {
     const int signal = kLineSignals[i];
-    if (sigismember(&taken_, signal) == 0) continue;
+    if (!holds(taken_, i)) continue;
     struct sigaction previous {};
     // Only a default action is taken over: an ignored signal stays ignored.
     if (sigaction(signal, nullptr, &previous) != 0) continue;

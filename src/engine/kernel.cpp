@@ -36,14 +36,12 @@ struct NamedCap {
   VectorCap cap;
 };
 
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef QUEENS_X86_KERNELS
 constexpr NamedCap kNamedCaps[] = {
     {"avx512", VectorCap::kAvx512}, {"avx2", VectorCap::kAvx2}, {"none", VectorCap::kNone}};
 constexpr const char* kCapNames = "avx512, avx2 or none";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-constexpr NamedCap kNamedCaps[] = {{"neon", VectorCap::kNeon}, {"none", VectorCap::kNone}};
-constexpr const char* kCapNames = "neon or none";
 #else
+// Only the scalar kernels are built for other processors.
 constexpr NamedCap kNamedCaps[] = {{"none", VectorCap::kNone}};
 constexpr const char* kCapNames = "none";
 #endif

@@ -157,7 +157,7 @@ void park(Stream& stream) {
   return true;
 }
 
-#if QUEENS_X86_DISPATCH
+#ifdef QUEENS_X86_KERNELS
 QUEENS_TARGET("popcnt")
 bool walk_with_popcnt(std::int32_t n, std::span<const Unit> units, std::span<SubtreeCount> counts,
                       Columns& solution, const CalledOff& called_off) {
@@ -178,7 +178,7 @@ bool count_in_order(std::int32_t n, std::span<const Unit> units, std::span<Subtr
                     Columns& solution, const CalledOff& called_off) {
   assert(n >= 1 && n <= kMaxEngineBoard);
   assert(counts.size() >= units.size());
-#if QUEENS_X86_DISPATCH
+#ifdef QUEENS_X86_KERNELS
   static const bool has_popcnt = __builtin_cpu_supports("popcnt");
   if (has_popcnt) return walk_with_popcnt(n, units, counts, solution, called_off);
 #endif

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "node_stack.h"
+#include "x86_dispatch.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 63, "a product of sizes fits
 
 using Stack = NodeStack<kStackRoom>;
 
-}  // namespace
-
 // The walk of the ordered kernel without what the order needs: no path, no row, no count per
 // unit, and a stack whose sentinel stands for a stream that has nothing to do, so the step has
 // no branch at all. Invariants, per stream:
@@ -36,8 +35,11 @@ using Stack = NodeStack<kStackRoom>;
 //   walk.
 // Each node is visited once, whatever the order, so the count is that of the row-by-row search
 // over whole subtrees.
-std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
-                                               const CalledOff& called_off) {
+//
+// Inlined into each function that calls it, so that each copy is compiled for the instructions
+// of its caller.
+[[gnu::always_inline]] inline std::optional<LaneCount> walk_in_scalar_lanes(
+    std::int32_t n, std::span<const Unit> units, const CalledOff& called_off) {
   // One column outside the board at least, for the last-row test.
   assert(n >= 1 && n <= kMaxEngineBoard);
   const Mask outside = ~board_mask(n);
@@ -134,4 +136,28 @@ std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const U
     if (working != 0 && called_off()) return std::nullopt;
   }
   return count;
+}
+
+#if defined(QUEENS_X86_KERNELS) && defined(__i386__) && !defined(__SSE2__)
+// A 32-bit x86 program may only assume the i686, whose general registers hold 32 bits: each
+// mask takes two of its seven and two instructions an operation, and the walk spills to memory.
+// SSE2's registers hold a mask each, and the compiler keeps the masks there when it may use
+// them: the walk runs some twice as fast, on every x86-64 processor and every x86 since 2001.
+// The walk stays scalar, one node a step per stream, the same instructions as the 64-bit
+// program's baseline.
+[[gnu::noinline]] QUEENS_TARGET("sse2") std::optional<LaneCount> walk_in_sse2_registers(
+    std::int32_t n, std::span<const Unit> units, const CalledOff& called_off) {
+  return walk_in_scalar_lanes(n, units, called_off);
+}
+#endif
+
+}  // namespace
+
+std::optional<LaneCount> count_in_scalar_lanes(std::int32_t n, std::span<const Unit> units,
+                                               const CalledOff& called_off) {
+#if defined(QUEENS_X86_KERNELS) && defined(__i386__) && !defined(__SSE2__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse2")) return walk_in_sse2_registers(n, units, called_off);
+#endif
+  return walk_in_scalar_lanes(n, units, called_off);
 }

@@ -1,52 +1,17 @@
-#include "terminal.h"
+#include "terminal_posix.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
 #include "line_output.h"
-#endif
-
-#if defined(_WIN32)
-
-namespace {
-
-// Only a console has a screen buffer; a pipe or a file has none. A console has no background
-// job to keep out of.
-bool look_at_console(TerminalView& view) {
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (err == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(err, &info) == 0) return false;
-  view.width = info.srWindow.Right - info.srWindow.Left + 1;
-  return true;
-}
-
-}  // namespace
-
-ProgressTarget progress_target_on_standard_error() {
-  TerminalView view;
-  if (!look_at_console(view)) return {};
-  ProgressTarget target;
-  target.stream = &std::cerr;
-  target.look = [] {
-    TerminalView now;
-    look_at_console(now);
-    return now;
-  };
-  target.erase_on_signals = true;
-  return target;
-}
-
-#else
+#include "terminal.h"
 
 bool in_foreground_of(int terminal) {
   const pid_t group = tcgetpgrp(terminal);
@@ -100,5 +65,3 @@ ProgressTarget progress_target_on_standard_error() {
   static const ProgressTarget target = target_on_standard_error();
   return target;
 }
-
-#endif

@@ -1,19 +1,18 @@
 #include "printable.h"
 
-#include <cstdio>
-
 std::string printable(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
+    if (byte == '\\') {
       shown += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7f) {
+    } else if (byte >= ' ' && byte <= '~') {
       shown += c;
     } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
     }
   }
   return shown;
