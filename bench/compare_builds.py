@@ -22,6 +22,8 @@ import subprocess
 import sys
 import time
 
+ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "answers.py")
+
 
 def program(build):
     path = os.path.join(build, "queens") if os.path.isdir(build) else build
@@ -65,6 +67,10 @@ def main():
     if "one-core" in args.modes and args.cpu not in os.sched_getaffinity(0):
         sys.exit(f"compare_builds: this process may not run on CPU {args.cpu}")
 
+    # Whole runs are timed: say so when a background count of the last boards shares the
+    # machine.
+    subprocess.run([sys.executable, ANSWERS, "background", "notice"], stdout=sys.stderr,
+                   check=False)
     builds = {"old": program(args.old), "new": program(args.new)}
     env = dict(os.environ)
     env.pop("QUEENS_MAX_ISA", None)
