@@ -47,7 +47,7 @@ TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
       search_kernel = kernel;
       solve_queens(21);  // something else on the board first
       const Outcome actual =
-          outcome_of([](int size) { return solve_queens(size) == SolveOutcome::kSolved; }, n);
+          outcome_of([](int size) { return solve_queens(size).outcome == SolveOutcome::kSolved; }, n);
       EXPECT_EQ(actual.solved, expected.solved);
       EXPECT_EQ(actual.moves, expected.moves);
       EXPECT_EQ(actual.stack, expected.stack);

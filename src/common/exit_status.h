@@ -9,8 +9,8 @@ inline constexpr int kStatusDone = 0;
 // N was below 4 or above 50: the closing message was the last text.
 inline constexpr int kStatusClosed = 1;
 
-// Standard output could not be written, standard input could not be read, memory ran out, or
-// the move count does not fit in 64 bits; one line on standard error says which.
+// Standard output could not be written, standard input could not be read, or memory ran out;
+// one line on standard error says which.
 inline constexpr int kStatusFailure = 2;
 
 // The search ended without a solution for a board that has one: a fault of the program, said in

@@ -26,8 +26,3 @@ inline constexpr const char* kProgramPrefix = "queens: ";
 // reason: "queens: could not read standard input: Is a directory".
 inline constexpr const char* kInputFailureStart = "queens: could not read standard input: ";
 inline constexpr const char* kInputFailureEnd = "\n";
-
-// Written to standard error, once, around N, when the first solution's move count does not fit
-// in 64 bits: "queens: the number of moves for N = 50 is beyond 64 bits".
-inline constexpr const char* kMovesBeyondStart = "queens: the number of moves for N = ";
-inline constexpr const char* kMovesBeyondEnd = " is beyond 64 bits\n";
