@@ -22,6 +22,8 @@ import subprocess
 import sys
 import time
 
+ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "answers.py")
+
 
 def program(build):
     path = os.path.join(build, "queens") if os.path.isdir(build) else build
@@ -62,9 +64,13 @@ def main():
     args = parser.parse_args()
     if args.pairs < 1:
         sys.exit("compare_builds: --pairs must be 1 or more")
-    if args.cpu not in os.sched_getaffinity(0):
+    if "one-core" in args.modes and args.cpu not in os.sched_getaffinity(0):
         sys.exit(f"compare_builds: this process may not run on CPU {args.cpu}")
 
+    # Whole runs are timed: say so when a background count of the last boards shares the
+    # machine.
+    subprocess.run([sys.executable, ANSWERS, "background", "notice"], stdout=sys.stderr,
+                   check=False)
     builds = {"old": program(args.old), "new": program(args.new)}
     env = dict(os.environ)
     env.pop("QUEENS_MAX_ISA", None)

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "search_result.h"
+#include "count.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "count.h"
 #include "printable.h"
-#include "search_result.h"
 #include "unit_generator.h"
 
 namespace {

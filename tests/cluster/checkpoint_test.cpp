@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "search_result.h"
+#include "count.h"
 
 namespace {
 
@@ -62,6 +62,15 @@ TEST(Checkpoint, TextIsSmallAndReadsBackAsWritten) {
     ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << text << problem(text);
     EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << text;
   }
+  // Beyond 64 bits, the same bytes on every target, 32-bit ones included, so that a checkpoint
+  // one machine writes resumes on any other.
+  EXPECT_EQ(checkpoint_text(finished(), 1),
+            "queens-cluster checkpoint 1\n"
+            "n 8\n"
+            "visits 1180591620717411303431\n"
+            "solution 1 5 8 6 3 7 2 4\n"
+            "moves 10625324586456701730852\n"
+            "crc32 10dbf23f\n");
   EXPECT_NE(checkpoint_text(finished()).find("\nseconds 0.007\nsolution 1 5 8 6 3 7 2 4\nmoves "),
             std::string::npos);
   EXPECT_NE(checkpoint_text(Checkpoint{8, 0, {}, {}}).find("\nseconds 0.000\nposition\n"),
@@ -155,7 +164,7 @@ TEST(Checkpoint, SaysWhatIsWrong) {
        "is in format version \"0\", and this program reads versions 1 and 2"},
       // The line ends of another system, a space: shown as they are, on one line.
       {"queens-cluster checkpoint 2\r\nn 8\r\n", 8,
-       "is in format version \"2\\x0D\", and this program reads versions 1 and 2"},
+       "is in format version \"2\\x0d\", and this program reads versions 1 and 2"},
       {"queens-cluster checkpoint 1 \nn 8\n", 8,
        "is in format version \"1 \", and this program reads versions 1 and 2"},
       {"queens-cluster checkpoint " + std::string(40, '1') + "\n", 8,

@@ -87,7 +87,7 @@ TEST(MachineShare, RanksBoundToFewerProcessorsThanTheMachineLetsThemUseAreSaidOn
        "processors the job may use there; --bind-to none lets them count with all 4"},
       {"a name that is not plain text",
        {on("a\x1b", processors(0, 1), four)},
-       "queens-cluster: the ranks on a\\x1B are bound to 1 of the 4 processors the job may use "
+       "queens-cluster: the ranks on a\\x1b are bound to 1 of the 4 processors the job may use "
        "there; --bind-to none lets them count with all 4"},
   };
   for (const Case& c : cases) {
