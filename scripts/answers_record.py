@@ -13,9 +13,14 @@ FOLDER = os.path.join(ROOT, "docs", "answers")
 RECORD = os.path.join(FOLDER, "record.json")
 TABLE = os.path.join(ROOT, "docs", "answers.md")
 SIZES = range(4, 51)
-CHECKPOINT_FORMAT = "queens-cluster checkpoint 1"
-# The lines between the format line and the checksum, unfinished and finished.
-CHECKPOINT_KEYS = (["n", "visits", "position"], ["n", "visits", "solution", "moves"])
+# The format lines queens-cluster writes, each version's with the lines between it and the
+# checksum, unfinished and finished. Version 2 keeps the job's counting time.
+CHECKPOINT_FORMATS = {
+    "queens-cluster checkpoint 1": (["n", "visits", "position"],
+                                    ["n", "visits", "solution", "moves"]),
+    "queens-cluster checkpoint 2": (["n", "visits", "seconds", "position"],
+                                    ["n", "visits", "seconds", "solution", "moves"]),
+}
 
 
 class Refusal(Exception):
@@ -110,10 +115,11 @@ def read_checkpoint(path, n):
     if not data.endswith(b"\n") or seal != b"crc32 %08x" % zlib.crc32(body):
         raise refused("does not match its checksum: it was changed or damaged")
     lines = body.decode("ascii", errors="replace").splitlines()
-    if lines[0] != CHECKPOINT_FORMAT:
-        raise refused(f'is not one of format "{CHECKPOINT_FORMAT}"')
+    if lines[0] not in CHECKPOINT_FORMATS:
+        formats = " or ".join(f'"{format_line}"' for format_line in CHECKPOINT_FORMATS)
+        raise refused(f"is not one of format {formats}")
     fields = dict(line.split(" ", 1) if " " in line else (line, "") for line in lines[1:])
-    if [line.split(" ")[0] for line in lines[1:]] not in CHECKPOINT_KEYS or \
+    if [line.split(" ")[0] for line in lines[1:]] not in CHECKPOINT_FORMATS[lines[0]] or \
             not fields["visits"].isdigit():
         raise refused("is not a complete checkpoint")
     if fields["n"] != str(n):

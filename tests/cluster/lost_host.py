@@ -9,6 +9,7 @@ bound, leave a complete checkpoint, and a new job on the hosts must resume from 
 of queens.
 Usage: lost_host.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
 import os
+import re
 import sys
 import time
 import unittest
@@ -119,6 +120,11 @@ class LostHost(OnHostsWithSlurm):
         resumed = self.hosts.run(self.hosts.names[0], self.hosts.launch(3, [CLUSTER, N,
                                                                            "--checkpoint", path]))
         self.assertEqual(resumed.stdout, report_of_queens(QUEENS, N))
+        # The job says it resumes, and then nothing but what a job that finishes says.
+        said = re.search(rb"^queens-cluster: resuming .* at \d+ row visits, at [\d ]+\n",
+                         resumed.stderr, re.M)
+        self.assertTrue(said, resumed.stderr)
+        resumed.stderr = resumed.stderr.replace(said.group(0), b"", 1)
         self.assertIsNone(problem_with_finish(resumed))
 
     def fault(self, job, path, host, fault):
