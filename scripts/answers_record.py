@@ -299,9 +299,30 @@ def draw_picture(record):
     os.replace(new, PICTURE)
 
 
+# A line of Markdown that starts with one of these is a list item, a heading or a quote.
+LINE_STARTS = re.compile(r"[-+*#>]|\d+[.)]")
+
+
+def wrapped(paragraph, width=100):
+    """A paragraph of the table's page as its documents are wrapped: at 100 characters, and
+    never before a word that would make the line a list item or a heading."""
+    lines = [[]]
+    for word in paragraph.split(" "):
+        if lines[-1] and len(" ".join(lines[-1] + [word])) > width:
+            carried = []
+            while LINE_STARTS.fullmatch(word if not carried else carried[0]) and \
+                    len(lines[-1]) > 1:
+                carried.insert(0, lines[-1].pop())
+            lines.append(carried)
+        lines[-1].append(word)
+    return "\n".join(" ".join(line) for line in lines)
+
+
 def write_table(record):
-    lines = ["# Every answer", "", PICTURE_TEXT, "", FOUND, "", NOT_FINISHED, "", HEADER,
-             "|---|---|---|---|---|---|"]
+    lines = ["# Every answer", ""]
+    for paragraph in PICTURE_TEXT.split("\n\n") + [FOUND, NOT_FINISHED]:
+        lines += [wrapped(paragraph), ""]
+    lines += [HEADER, "|---|---|---|---|---|---|"]
     for n in SIZES:
         entry = record.get(n)
         if entry is None:
