@@ -15,8 +15,9 @@
 // costs no more than its probes would, or else estimated by random probes down it, the probes
 // shared out among them by how much each adds to the uncertainty.
 
-// What some seconds of one core make (0.5 to 3 s on a Zen 5 core for N = 30 to 49, where the
-// standard error comes to about 0.1 % of the visits).
+// What some seconds of one core make: 2 to 4 s of a Zen 5 core at N = 34 to 49, where the
+// standard error comes to about 0.1 % of the visits; the boards up to 33 are counted outright,
+// in a tenth of a second.
 inline constexpr std::int64_t kDefaultProbes = 4'000'000;
 
 struct EstimateOptions {
@@ -64,6 +65,9 @@ struct EstimateResult {
 
 // The estimate for a board of n whose first solution has the given columns (0-based, row 0
 // first). The same n, columns, probes and seed give the same estimate for any number of threads
-// and kernel, on every target whose doubles round as IEEE 754 says.
+// and any kernel, with any standard library: the generator is std::mt19937_64, whose sequence
+// the standard fixes, drawn from by integer arithmetic alone, and the doubles are added up in
+// one order. Only a target whose doubles round otherwise (32-bit x86's x87, which keeps more
+// bits between operations) could differ, in their last bits.
 EstimateResult estimate_work(std::int32_t n, std::span<const Column> solution,
                              const EstimateOptions& options);
