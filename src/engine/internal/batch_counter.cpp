@@ -60,8 +60,7 @@ std::optional<BatchCount> count_batch_in_lanes(std::int32_t n, std::span<const U
   std::size_t end = units.size();
   while (end - begin > 1) {
     const std::size_t middle = begin + (end - begin) / 2;
-    const std::optional<Count> half =
-        counter(n, units.subspan(begin, middle - begin), called_off);
+    const std::optional<Count> half = counter(n, units.subspan(begin, middle - begin), called_off);
     if (!half) return std::nullopt;
     if (half->found) {
       end = middle;
