@@ -20,9 +20,10 @@ constexpr int kStackRoom = 1 + 64 + 1;
 // it wrote the step before is hidden by the others.
 constexpr int kStreams = 4;
 static_assert(kStackRoom < 1 << 7 && kStreams * 7 < 63, "a product of sizes fits a word");
-// The walk that counts children keeps more in registers a step, and three streams beat two or
-// four.
+// The walk that counts children keeps more in registers a step: on Zen 5 three streams beat
+// two, four, five or six.
 constexpr int kCountingStreams = 3;
+static_assert(kCountingStreams * 7 < 63, "a product of sizes fits a word");
 
 using Stack = NodeStack<kStackRoom>;
 
