@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Part part{0, {0, 2, 4, 1, 3, 8, 10, 12, 14, 5, 7, 18, 6, 21, 9, 24}};
-  const PartCount count{0, false, 123456789, {}, 2.0};
+  const PartCount count{0, {123456789, false, {}}, 2.0};
   if (link.rank() == 1) {
     for (int sent = 0, answered = 0; answered < kParts;) {
       // Two counts in flight, as a rank holds two parts.

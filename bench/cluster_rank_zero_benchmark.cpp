@@ -31,7 +31,7 @@ void ClusterRankZeroPerPart(benchmark::State& state) {
     const Part part = out[which];
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(which));
     // Parts that take as long as meant, so the part row stays where it is.
-    const PartCount count{part.sequence, false, 123456789, {}, 10.0};
+    const PartCount count{part.sequence, {123456789, false, {}}, 10.0};
     const std::optional<PartCount> received = count_from(count_words(count, n), n);
     ledger.add(*received, 3600.0);
     const std::string text = checkpoint_text(ledger.checkpoint());

@@ -15,6 +15,8 @@ mpirun=${MPIRUN:-mpirun.openmpi}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Whole runs are timed: say so when a background count of the last boards shares the machine.
+python3 "$(dirname "$0")/../scripts/answers.py" background notice >&2 || true
 
 seconds() {  # the wall time of a command, its output thrown away
   local start end

@@ -3,12 +3,13 @@
 the ratio of the new build's median to the old one's.
 
     python3 bench/compare_builds.py OLD_BUILD NEW_BUILD [--n 36 41] [--pairs 7]
-        [--modes one-core all-threads] [--max-isa avx2]
+        [--modes one-core all-threads] [--max-isa avx2] [--cpu 1]
 
 A build is a folder holding the queens executable (or the executable itself). Each pair runs
 both builds once, the one that goes first alternating from pair to pair, so that a machine that
 slows down or speeds up during the run weighs on both alike. Two modes:
-- one-core: pinned to one core (taskset -c 1), where the search runs one thread; the time is
+- one-core: pinned to one core (--cpu, core 1 by default, so that the script can run beside
+  other work on other cores), where the search runs one thread; the time is
   the CPU time the process used, which on a shared machine counts only what the core gave it;
 - all-threads: on every core this process may use, pinned there; the time is wall time.
 Both builds must print the same answer, or the script stops. A ratio below 1 is a faster new
@@ -20,6 +21,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "answers.py")
 
 
 def program(build):
@@ -57,10 +60,17 @@ def main():
     parser.add_argument("--modes", nargs="+", choices=["one-core", "all-threads"],
                         default=["one-core", "all-threads"])
     parser.add_argument("--max-isa", help="QUEENS_MAX_ISA for both builds")
+    parser.add_argument("--cpu", type=int, default=1, help="the core of the one-core mode")
     args = parser.parse_args()
     if args.pairs < 1:
         sys.exit("compare_builds: --pairs must be 1 or more")
+    if "one-core" in args.modes and args.cpu not in os.sched_getaffinity(0):
+        sys.exit(f"compare_builds: this process may not run on CPU {args.cpu}")
 
+    # Whole runs are timed: say so when a background count of the last boards shares the
+    # machine.
+    subprocess.run([sys.executable, ANSWERS, "background", "notice"], stdout=sys.stderr,
+                   check=False)
     builds = {"old": program(args.old), "new": program(args.new)}
     env = dict(os.environ)
     env.pop("QUEENS_MAX_ISA", None)
@@ -72,7 +82,7 @@ def main():
           "| new median / old median |")
     print("|---|---|---|---|---|")
     for mode in args.modes:
-        cores = "1" if mode == "one-core" else all_cores()
+        cores = str(args.cpu) if mode == "one-core" else all_cores()
         for n in args.n:
             times = {"old": [], "new": []}
             answer = None

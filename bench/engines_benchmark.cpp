@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <sstream>
-#if defined(__x86_64__)
+#ifdef QUEENS_X86_KERNELS
 #include <x86intrin.h>
 #endif
 
@@ -18,15 +18,15 @@ namespace {
 
 int all_threads() { return usable_processors(); }
 
-SearchResult search(std::int32_t n, int threads, std::atomic<std::int64_t>* progress = nullptr,
-                    Kernel kernel = fastest_kernel()) {
+Count search(std::int32_t n, int threads, std::atomic<std::int64_t>* progress = nullptr,
+             Kernel kernel = fastest_kernel()) {
   return find_first_solution(n, {threads, kernel, progress});
 }
 
 // The processor's time-stamp counter, which ticks at its nominal clock whatever the core's own
 // clock does: ticks per row visit are cycles per visit at that clock. None elsewhere.
 std::uint64_t ticks() {
-#if defined(__x86_64__)
+#ifdef QUEENS_X86_KERNELS
   return __rdtsc();
 #else
   return 0;
@@ -68,7 +68,7 @@ void PlainBitmask(benchmark::State& state) {
   const std::uint64_t start = ticks();
   for (auto _ : state) benchmark::DoNotOptimize(visits = plain_bitmask_search(n));
   const std::uint64_t elapsed = ticks() - start;
-  SearchResult result = search(n, all_threads());
+  Count result = search(n, all_threads());
   report(state, n, visits, *to_int64(moves_of(n, result)), elapsed);
 }
 
@@ -77,7 +77,7 @@ void Engine(benchmark::State& state, int threads, bool live_reader = false,
             Kernel kernel = fastest_kernel()) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::ostringstream progress_text;
-  SearchResult result;
+  Count result;
   const std::uint64_t start = ticks();
   for (auto _ : state) {
     // The reader is the one a terminal gets: a thread that reads the count and draws the line.

@@ -18,6 +18,8 @@ program=$(realpath "$build/queens")
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Whole runs are timed: say so when a background count of the last boards shares the machine.
+python3 "$here/../scripts/answers.py" background notice >&2 || true
 
 echo "n,finished,moves,seconds,row_visits_per_s,peak_memory_mb,last_shown" >"$csv"
 echo "| N | moves | time (s) | row visits/s | peak memory (MB) |"

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Every answer the programs know, in one table: for each N from 4 to 50 the first solution's
-columns and the exact number of moves as queens prints them, the time it took and the build it
-was measured on; for an N not yet finished, an exact lower bound of its moves and where its
-search stands, from a queens-cluster checkpoint, and the machine time spent on it so far.
+columns and the exact number of moves as queens prints them, the time it took and the builds and
+machines that counted it; for an N not yet finished, an exact lower bound of its moves and where
+its search stands, from a queens-cluster checkpoint, and the machine time spent on it so far.
 
     python3 scripts/answers.py run BUILD [--seconds S] [--sizes N ...]
         Counts each N (all by default) that is not finished yet with BUILD/queens-cluster on this
@@ -14,75 +14,71 @@ search stands, from a queens-cluster checkpoint, and the machine time spent on i
         compares its answer, columns and moves, with the table (not its time); exits 1 on any
         difference.
     python3 scripts/answers.py table
-        Writes docs/answers.md again from the record."""
+        Writes docs/answers.md again from the record.
+    python3 scripts/answers.py background start BUILD [--sizes N ...] [--cores LIST]
+        Counts the first N of the list (48 and 50 by default) not finished yet, then the next,
+        with BUILD/queens-cluster and its checkpoint in docs/answers/N.checkpoint (written every
+        5 minutes), at the lowest priority (nice 19), on the cores of LIST (such as 0-3,8; by
+        default every core this process may use), detached from the terminal. Its process id,
+        its log and what it is counting are in background-count/ at the tree's top, which git
+        ignores. A finished N's row is written, and its checkpoint kept, as the next N begins.
+        Before it starts, a checkpoint of one of the N in ../shared/answers/ (beside the tree)
+        that has counted further than docs/answers/'s replaces it, and the runs its note N.md
+        tells of join the record (scripts/answers_shared.py).
+    python3 scripts/answers.py background status
+        One line: which N, where its search stands, its rate, and the time counted in all runs.
+    python3 scripts/answers.py background pause | resume
+        Stops the count (SIGSTOP) for a benchmark that needs the cores, and lets it go on.
+    python3 scripts/answers.py background stop
+        Stops the count (SIGTERM), waits at most a minute for its checkpoint, and records it.
+    python3 scripts/answers.py background notice
+        One line when a count of any tree runs on this machine and is not paused, nothing
+        otherwise: the benchmark scripts that time whole processes say so with it.
+A mistake (a BUILD without queens-cluster, an N outside 4..50 or finished already, cores this
+process may not run on, a damaged checkpoint, a second count) gets one line and status 2, with
+nothing started or changed; stop, pause, resume or status with no count running, one line and
+status 0.
+
+The record, docs/answers/record.json, holds a row for each N counted, under its decimal N:
+    finished: {"columns": "2 4 1 3", "moves": "30", "runs": [RUN, ...]}
+    not finished: {"visits": "12921045832", "position": "1 3 5 2 4 9", "runs": [RUN, ...]}
+where each RUN that counted part of it is
+    {"build": "e9ac154", "machine": "AMD EPYC (family 26 model 2)", "cores": 13,
+     "date": "2027-01-03", "seconds": 900.0}
+the build as `git describe --always` named its source ("-dirty" when it differed outside the
+table), the machine as /proc/cpuinfo names its processor (model name, cpu family and model),
+the cores it counted with, the day it began (null where the record did not keep it) and the wall
+time it counted. A row's time is the sum of its runs; an added run never relabels it. Moves and
+visits are decimal strings, exact whatever their size. A row of the record's earlier shape, one
+"build" such as "d02f442 (1 core of AMD EPYC)" and its "seconds", reads as one undated run."""
 import argparse
-import json
 import os
-import platform
 import re
 import signal
 import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDER = os.path.join(ROOT, "docs", "answers")
-RECORD = os.path.join(FOLDER, "record.json")
-TABLE = os.path.join(ROOT, "docs", "answers.md")
-SIZES = range(4, 51)
-
-
-def load():
-    try:
-        with open(RECORD, encoding="utf-8") as file:
-            return {int(n): entry for n, entry in json.load(file).items()}
-    except FileNotFoundError:
-        return {}
-
-
-def save(record):
-    os.makedirs(FOLDER, exist_ok=True)
-    with open(RECORD, "w", encoding="utf-8") as file:
-        json.dump({str(n): record[n] for n in sorted(record)}, file, indent=1)
-        file.write("\n")
-
-
-def checkpoint_path(n):
-    return os.path.join(FOLDER, f"{n}.checkpoint")
-
-
-def read_checkpoint(n):
-    """The lines of N's checkpoint as a dictionary of key to value."""
-    with open(checkpoint_path(n), encoding="ascii") as file:
-        return dict(line.split(" ", 1) if " " in line else (line, "")
-                    for line in file.read().splitlines())
-
-
-def build_name(build):
-    """The source the build was made from, as git names it, and the processor it ran on."""
-    described = subprocess.run(["git", "-C", ROOT, "describe", "--always"],
-                               capture_output=True, text=True, check=False).stdout.strip()
-    # The table and its record change as it runs: only a change elsewhere makes the build dirty.
-    changed = subprocess.run(["git", "-C", ROOT, "diff", "--quiet", "HEAD", "--", ".",
-                              ":!docs/answers.md", ":!docs/answers"], check=False).returncode
-    return f"{described or 'unknown'}{'-dirty' if changed else ''} ({machine()})"
-
-
-def machine():
-    model = platform.processor() or "unknown processor"
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as file:
-            found = re.search(r"^model name\s*:\s*(.+)$", file.read(), re.M)
-            model = found.group(1).strip() if found else model
-    except OSError:
-        pass
-    cores = len(os.sched_getaffinity(0))  # those it may run on (taskset), of the machine's
-    return f"{cores} core{'s' if cores != 1 else ''} of {model}"
+import answers_background as background
+from answers_record import (
+    FOLDER,
+    SIZES,
+    Refusal,
+    add_runs,
+    checkpoint_path,
+    described_build,
+    load,
+    new_run,
+    read_checkpoint,
+    save,
+    total_seconds,
+    write_table,
+)
 
 
 def count(build, n, seconds):
     """Runs queens-cluster on N for at most `seconds`, from its checkpoint; returns the wall time
-    it ran and whether it finished."""
+    it ran."""
     os.makedirs(FOLDER, exist_ok=True)
     began = time.monotonic()
     job = subprocess.Popen([os.path.join(build, "queens-cluster"), str(n), "--checkpoint",
@@ -93,74 +89,29 @@ def count(build, n, seconds):
     except subprocess.TimeoutExpired:
         job.send_signal(signal.SIGTERM)  # it writes its checkpoint, then ends
         _, err = job.communicate()
-    took = time.monotonic() - began
     if job.returncode not in (0, -signal.SIGTERM):
         sys.exit(f"queens-cluster {n} failed ({job.returncode}): {err.decode(errors='replace')}")
-    return took, "solution" in read_checkpoint(n)
+    return time.monotonic() - began
 
 
 def run(arguments):
     record = load()
+    build_name = described_build()
+    cores = len(os.sched_getaffinity(0))  # those it may run on (taskset), of the machine's
     for n in arguments.sizes or SIZES:
-        entry = record.get(n, {"seconds": 0.0})
-        if "moves" in entry:
+        if "moves" in record.get(n, {}):
             continue
-        took, finished = count(arguments.build, n, arguments.seconds)
-        entry["seconds"] = round(entry["seconds"] + took, 1)
-        entry["build"] = build_name(arguments.build)
-        lines = read_checkpoint(n)
+        began = time.time()
+        took = count(arguments.build, n, arguments.seconds)
+        checkpoint = read_checkpoint(checkpoint_path(n), n)
+        add_runs(record, n, [new_run(build_name, cores, began, took)], checkpoint)
+        finished = "moves" in checkpoint
         if finished:
-            entry = {"columns": lines["solution"], "moves": lines["moves"],
-                     "seconds": entry["seconds"], "build": entry["build"]}
             os.remove(checkpoint_path(n))
-        else:
-            entry.update(visits=lines["visits"], position=lines["position"])
-        record[n] = entry
         save(record)
         print(f"N = {n}: {'finished' if finished else 'not finished'} after {took:.1f} s",
               flush=True)
     write_table(record)
-
-
-def lower_bound(n, visits):
-    """Every row visit counted before the first solution ends in a backtrack, N + 1 moves, but
-    those on the solution's way (at most N - 1 of them), and more visits follow."""
-    return (n + 1) * max(int(visits) - (n - 1), 0)
-
-
-def write_table(record):
-    lines = ["# Every answer", "",
-             "For each N, the first solution of the row-by-row search (the column of the queen in "
-             "each row, from row 1 up, as `queens` prints them in its coordinate list) and its "
-             "exact number of moves, with the wall time the search took and the build and machine "
-             "it was measured on. Produced by `python3 scripts/answers.py run build`, never typed "
-             "in; `python3 scripts/answers.py check build` compares a build's answers with it. "
-             "A time is that of whole runs of `queens-cluster` (MPI's start among it, some half a "
-             "second), on the cores the build column names, of a machine other work shared: "
-             "[the performance page](performance.md) has the measured speeds.",
-             "",
-             "An N not yet finished shows where its search stands: the moves are more than an "
-             "exact lower bound, N + 1 for each row visit counted so far but those on the way to "
-             "the solution, and the position is the columns of the part of the tree last counted "
-             "in search order (everything before it is counted). Its checkpoint "
-             "(`docs/answers/N.checkpoint`) resumes it: `python3 scripts/answers.py run build "
-             "--seconds 3600 --sizes N`.", "",
-             "| N | first solution (columns of rows 1 to N) | moves | time (s) | build |",
-             "|---|---|---|---|---|"]
-    for n in SIZES:
-        entry = record.get(n)
-        if entry is None:
-            lines.append(f"| {n} | not counted yet | | | |")
-        elif "moves" in entry:
-            lines.append(f"| {n} | {entry['columns']} | {entry['moves']} | {entry['seconds']} | "
-                         f"{entry['build']} |")
-        else:
-            bound = lower_bound(n, entry["visits"])
-            lines.append(f"| {n} | not finished: counted up to position {entry['position']} "
-                         f"({entry['visits']} row visits) | more than {bound} | "
-                         f"{entry['seconds']} so far | {entry['build']} |")
-    with open(TABLE, "w", encoding="utf-8") as file:
-        file.write("\n".join(lines) + "\n")
 
 
 def queens_answer(build, n):
@@ -168,7 +119,7 @@ def queens_answer(build, n):
     out = subprocess.run([os.path.join(build, "queens"), str(n)], capture_output=True,
                          check=False).stdout.decode()
     coordinates = re.findall(r"\((\d+),(\d+)\); ", out.split("\n")[6])
-    moves = re.search(r"^The number of moves is (\d+)$", out, re.M)
+    moves = re.search(r"^The number of moves is (\d+)$", out, re.MULTILINE)
     columns = " ".join(column for _, column in sorted(coordinates, key=lambda c: int(c[0])))
     return columns, moves.group(1) if moves else None
 
@@ -176,7 +127,7 @@ def queens_answer(build, n):
 def check(arguments):
     differences = 0
     for n, entry in sorted(load().items()):
-        if "moves" not in entry or entry["seconds"] > arguments.within:
+        if "moves" not in entry or total_seconds(entry) > arguments.within:
             continue
         columns, moves = queens_answer(arguments.build, n)
         same = (columns, moves) == (entry["columns"], entry["moves"])
@@ -185,8 +136,16 @@ def check(arguments):
     return 1 if differences else 0
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+class Parser(argparse.ArgumentParser):
+    """A mistake on the command line is one line, as every other one is."""
+
+    def error(self, message):
+        print(f"answers.py: {message} (see answers.py --help)", file=sys.stderr)
+        sys.exit(2)
+
+
+def parse(argv):
+    parser = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
     counting = commands.add_parser("run")
     counting.add_argument("build")
@@ -196,15 +155,35 @@ def main():
     checking.add_argument("build")
     checking.add_argument("--within", type=float, default=10)
     commands.add_parser("table")
-    arguments = parser.parse_args()
-    if arguments.command == "run":
-        run(arguments)
-    elif arguments.command == "check":
-        return check(arguments)
-    else:
-        write_table(load())
+    in_background = commands.add_parser("background").add_subparsers(dest="action",
+                                                                        required=True)
+    starting = in_background.add_parser("start")
+    starting.add_argument("build")
+    starting.add_argument("--sizes", nargs="+", type=int, metavar="N")
+    starting.add_argument("--cores", metavar="LIST")
+    for action in ["status", "pause", "resume", "stop", "notice", "supervise"]:
+        in_background.add_parser(action)
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    arguments = parse(argv)
+    try:
+        if arguments.command == "run":
+            run(arguments)
+        elif arguments.command == "check":
+            return check(arguments)
+        elif arguments.command == "table":
+            write_table(load())
+        elif arguments.action == "start":
+            return background.start(arguments.build, arguments.sizes, arguments.cores)
+        else:
+            return getattr(background, arguments.action)()
+    except Refusal as refusal:
+        print(f"answers.py: {refusal}", file=sys.stderr)
+        return 2
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

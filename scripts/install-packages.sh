@@ -2,9 +2,14 @@
 # Installs those of the given Debian packages that are missing (apt-get, as root or by sudo).
 # Usage: scripts/install-packages.sh PACKAGE...
 set -euo pipefail
+# A name without an architecture is ambiguous to dpkg once the package is installed for two
+# (zlib1g-dev beside zlib1g-dev:i386): then it is this machine's own that is asked for.
+installed() {
+  dpkg -s "$1" >/dev/null 2>&1 || dpkg -s "$1:$(dpkg --print-architecture)" >/dev/null 2>&1
+}
 missing=()
 for package in "$@"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

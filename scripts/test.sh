@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-# Run apart, after the others: the Windows build and its end-to-end tests, under one Wine
-# server kept running throughout (scripts/wine.sh).
-under_wine=(windows e2e-windows)
+# Run apart, after the others: the Windows builds, 64-bit and 32-bit, and their end-to-end
+# tests, under one Wine server kept running throughout (scripts/wine.sh).
+under_wine=(windows e2e-windows windows-i686 e2e-windows-i686)
 
 bash scripts/install-test-deps.sh
 

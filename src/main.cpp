@@ -3,6 +3,7 @@
 #include <new>
 
 #include "board.h"
+#include "common_texts.h"
 #include "exit_status.h"
 #include "kernel_setting.h"
 #include "output_check.h"
@@ -19,7 +20,9 @@ namespace {
 int run(int argc, char** argv) {
   const StandardOutput standard_output;
   trace_enabled = false;
-  search_kernel = fastest_kernel(cap_for_setting(std::getenv("QUEENS_MAX_ISA"), std::cerr));
+  const KernelSetting setting = read_kernel_setting(std::getenv("QUEENS_MAX_ISA"));
+  if (setting.ignored) std::cerr << kProgramPrefix << *setting.ignored << "\n" << std::flush;
+  search_kernel = fastest_kernel(setting.cap);
   const ConsoleStreams console{std::cin,
                                std::cout,
                                std::cerr,
@@ -38,13 +41,13 @@ int run(int argc, char** argv) {
 // can, and says so by throwing only where it cannot).
 int main(int argc, char** argv) {
   if (placement_stack.capacity() < kMaxBoardSize) {
-    std::cerr << kOutOfMemory << std::flush;
+    std::cerr << kProgramPrefix << kOutOfMemory << "\n" << std::flush;
     return kStatusFailure;
   }
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::cerr << kOutOfMemory << std::flush;
+    std::cerr << kProgramPrefix << kOutOfMemory << "\n" << std::flush;
     return kStatusFailure;
   }
 }

@@ -42,11 +42,11 @@ TEST(BatchCounter, LanesFindTheSameFirstSolutionAsTheOrderedKernel) {
           SCOPED_TRACE(kernel_name(kernel));
           const std::optional<BatchCount> in_lanes = count_batch(c.n, batch, kernel, never);
           ASSERT_TRUE(in_lanes);
-          EXPECT_EQ(in_lanes->visits, in_order->visits);
+          EXPECT_EQ(in_lanes->count.visits, in_order->count.visits);
+          EXPECT_EQ(in_lanes->count.found, in_order->count.found);
           EXPECT_EQ(in_lanes->solution_unit, in_order->solution_unit);
           for (int row = c.row; row < c.n; ++row) {
-            EXPECT_EQ(in_lanes->solution_columns[row], in_order->solution_columns[row])
-                << "row " << row;
+            EXPECT_EQ(in_lanes->count.columns[row], in_order->count.columns[row]) << "row " << row;
           }
         }
       }

@@ -14,14 +14,15 @@ namespace {
 // Five batches; 2 and 4 hold a solution, so the sum is that of 0, 1 and 2.
 BatchOutcome batch(std::int64_t sequence) {
   BatchOutcome outcome;
-  outcome.visits = 100 + sequence;
+  outcome.count.visits = 100 + sequence;
   outcome.units = 10;
   outcome.last_unit.row = 1;
   outcome.last_unit.columns[0] = static_cast<Column>(sequence);
   if (sequence == 2 || sequence == 4) {
     outcome.solution_unit = OrderedUnit{};
     outcome.solution_unit->visits_before = sequence;
-    outcome.solution_columns[0] = static_cast<Column>(sequence);
+    outcome.count.found = true;
+    outcome.count.columns[0] = static_cast<Column>(sequence);
   }
   return outcome;
 }
@@ -44,7 +45,7 @@ TEST(BatchSum, ALaterSolutionWaitsForTheBatchesBeforeIt) {
   EXPECT_EQ(to_decimal(sum.visits()), std::to_string(kSumUpToTheFirstSolution));
   EXPECT_EQ(sum.units(), 30U);
   ASSERT_TRUE(sum.solution_batch());
-  EXPECT_EQ(sum.solution_batch()->solution_columns[0], 2);
+  EXPECT_EQ(sum.solution_batch()->count.columns[0], 2);
 }
 
 TEST(BatchSum, TheSameTotalInAnyOrderOfArrivalWithCalledOffBatchesDropped) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -15,7 +14,7 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
     VectorCap expected;
     bool ignored;
   };
-#if defined(__x86_64__)
+#ifdef QUEENS_X86_KERNELS
   const Case cases[] = {
       {nullptr, VectorCap::kAny, false},     {"", VectorCap::kAny, false},
       {"none", VectorCap::kNone, false},     {"NONE", VectorCap::kNone, false},
@@ -26,25 +25,24 @@ TEST(KernelSetting, NamesTheCapAndIgnoresWhatItDoesNotKnow) {
       {"any", VectorCap::kAny, true},
   };
   const std::string expected_names = "avx512, avx2 or none";
-#elif defined(__aarch64__)
+#else
+  // No vector kernel is built: "neon" is as unknown as "avx2" on ARM.
   const Case cases[] = {
       {nullptr, VectorCap::kAny, false}, {"", VectorCap::kAny, false},
-      {"none", VectorCap::kNone, false}, {"Neon", VectorCap::kNeon, false},
-      {"NEON", VectorCap::kNeon, false}, {"avx2", VectorCap::kAny, true},
-      {"avx512", VectorCap::kAny, true}, {"any", VectorCap::kAny, true},
+      {"none", VectorCap::kNone, false}, {"None", VectorCap::kNone, false},
+      {"neon", VectorCap::kAny, true},   {"NEON", VectorCap::kAny, true},
+      {"avx2", VectorCap::kAny, true},   {"any", VectorCap::kAny, true},
   };
-  const std::string expected_names = "neon or none";
-#else
-  const Case cases[] = {{"none", VectorCap::kNone, false}, {"avx2", VectorCap::kAny, true}};
   const std::string expected_names = "none";
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-    std::ostringstream err;
-    EXPECT_EQ(cap_for_setting(c.value, err), c.expected);
-    EXPECT_EQ(err.str(), c.ignored ? "queens: ignoring QUEENS_MAX_ISA=" + std::string(c.value) +
-                                         " (expected " + expected_names + ")\n"
-                                   : "");
+    const KernelSetting setting = read_kernel_setting(c.value);
+    EXPECT_EQ(setting.cap, c.expected);
+    EXPECT_EQ(setting.ignored.value_or(""),
+              c.ignored ? "ignoring QUEENS_MAX_ISA=" + std::string(c.value) + " (expected " +
+                              expected_names + ")"
+                        : "");
   }
 }
 
@@ -68,15 +66,15 @@ TEST(KernelSetting, AnUnknownValueIsShownEscapedOnOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    std::ostringstream err;
-    EXPECT_EQ(cap_for_setting(c.value.c_str(), err), VectorCap::kAny);
-    EXPECT_EQ(err.str(), "queens: ignoring QUEENS_MAX_ISA=" + c.shown + " (expected " +
-                             vector_cap_names() + ")\n");
+    const KernelSetting setting = read_kernel_setting(c.value.c_str());
+    EXPECT_EQ(setting.cap, VectorCap::kAny);
+    EXPECT_EQ(setting.ignored.value_or("none"),
+              "ignoring QUEENS_MAX_ISA=" + c.shown + " (expected " + vector_cap_names() + ")");
   }
 }
 
 TEST(KernelSetting, ACapAboveWhatTheProcessorHasIsNoError) {
-  for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kNeon}) {
+  for (const VectorCap cap : {VectorCap::kAvx2, VectorCap::kAvx512, VectorCap::kAny}) {
     EXPECT_TRUE(kernel_runs_here(fastest_kernel(cap)));
   }
   EXPECT_EQ(fastest_kernel(VectorCap::kNone), Kernel::kScalarLanes);

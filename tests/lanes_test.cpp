@@ -21,15 +21,15 @@ namespace {
 const auto never = [] { return false; };
 
 // A way to count in lanes: a kernel, or a variant of one that this processor would not choose.
-struct LaneCounter {
+struct Counter {
   std::string name;
-  std::function<std::optional<LaneCount>(int, std::span<const Unit>, const CalledOff&)> count;
+  std::function<std::optional<Count>(int, std::span<const Unit>, const CalledOff&)> count;
 };
 
 // Every lane kernel that runs here, and the AVX-512 kernel's way for processors without a
 // vector population count.
-std::vector<LaneCounter> lane_counters_that_run_here() {
-  std::vector<LaneCounter> counters;
+std::vector<Counter> lane_counters_that_run_here() {
+  std::vector<Counter> counters;
   for (const Kernel kernel : lane_kernels_that_run_here()) {
     counters.push_back({kernel_name(kernel),
                         [kernel](int n, std::span<const Unit> units, const CalledOff& called_off) {
@@ -45,12 +45,12 @@ std::vector<LaneCounter> lane_counters_that_run_here() {
   return counters;
 }
 
-LaneCount count(const LaneCounter& counter, int n, const std::vector<Unit>& units,
-                std::size_t begin, std::size_t end) {
+Count count(const Counter& counter, int n, const std::vector<Unit>& units, std::size_t begin,
+            std::size_t end) {
   const std::span<const Unit> all(units);
-  const std::optional<LaneCount> counted = counter.count(n, all.subspan(begin, end - begin), never);
+  const std::optional<Count> counted = counter.count(n, all.subspan(begin, end - begin), never);
   EXPECT_TRUE(counted.has_value());
-  return counted.value_or(LaneCount{});
+  return counted.value_or(Count{});
 }
 
 TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
@@ -58,7 +58,7 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
     int n;
     int row;  // of the units
   };
-  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+  for (const Counter& counter : lane_counters_that_run_here()) {
     SCOPED_TRACE(counter.name);
     // From units whose children stand on the last row to units far above it.
     for (const Case c : {Case{4, 1}, Case{5, 3}, Case{6, 4}, Case{8, 1}, Case{8, 3}, Case{10, 2},
@@ -70,11 +70,11 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsUpToTheFirstSolution) {
       const std::int64_t before =
           std::accumulate(ordered.visits.begin(), ordered.visits.end() - 1, std::int64_t{0});
 
-      const LaneCount clean = count(counter, c.n, units, 0, ordered.solution);
-      EXPECT_FALSE(clean.has_solution);
+      const Count clean = count(counter, c.n, units, 0, ordered.solution);
+      EXPECT_FALSE(clean.found);
       EXPECT_EQ(clean.visits, before);
-      EXPECT_TRUE(count(counter, c.n, units, 0, ordered.solution + 1).has_solution);
-      EXPECT_TRUE(count(counter, c.n, units, ordered.solution, ordered.solution + 1).has_solution);
+      EXPECT_TRUE(count(counter, c.n, units, 0, ordered.solution + 1).found);
+      EXPECT_TRUE(count(counter, c.n, units, ordered.solution, ordered.solution + 1).found);
     }
   }
 }
@@ -90,14 +90,12 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsDeepInLargeBoards) {
   for (const Case c : {Case{40, 28}, Case{50, 38}, Case{63, 51}, Case{63, 60}}) {
     SCOPED_TRACE("N = " + std::to_string(c.n) + ", units in row " + std::to_string(c.row));
     const std::vector<Unit> units = random_units(c.n, c.row, 60, 1000 * c.n + c.row);
-    std::vector<SubtreeCount> ordered(units.size());
-    Columns columns{};
+    std::vector<Count> ordered(units.size());
     std::vector<Unit> without_solution;
     std::int64_t visits_without = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
-      count_in_order(c.n, std::span(units).subspan(i, 1), std::span(ordered).subspan(i, 1), columns,
-                     never);
-      if (ordered[i].has_solution) continue;
+      count_in_order(c.n, std::span(units).subspan(i, 1), std::span(ordered).subspan(i, 1), never);
+      if (ordered[i].found) continue;
       without_solution.push_back(units[i]);
       visits_without += ordered[i].visits;
     }
@@ -105,19 +103,19 @@ TEST(Lanes, CountWhatTheOrderedKernelCountsDeepInLargeBoards) {
     ASSERT_FALSE(without_solution.empty());
     ASSERT_LT(without_solution.size(), units.size());
 
-    for (const LaneCounter& counter : lane_counters_that_run_here()) {
+    for (const Counter& counter : lane_counters_that_run_here()) {
       SCOPED_TRACE(counter.name);
       for (std::size_t i = 0; i < units.size(); ++i) {
-        const LaneCount alone = count(counter, c.n, units, i, i + 1);
-        EXPECT_EQ(alone.has_solution, ordered[i].has_solution) << "unit " << i;
-        if (!ordered[i].has_solution) {
+        const Count alone = count(counter, c.n, units, i, i + 1);
+        EXPECT_EQ(alone.found, ordered[i].found) << "unit " << i;
+        if (!ordered[i].found) {
           EXPECT_EQ(alone.visits, ordered[i].visits) << "unit " << i;
         }
       }
-      const LaneCount together = count(counter, c.n, without_solution, 0, without_solution.size());
-      EXPECT_FALSE(together.has_solution);
+      const Count together = count(counter, c.n, without_solution, 0, without_solution.size());
+      EXPECT_FALSE(together.found);
       EXPECT_EQ(together.visits, visits_without);
-      EXPECT_TRUE(count(counter, c.n, units, 0, units.size()).has_solution);
+      EXPECT_TRUE(count(counter, c.n, units, 0, units.size()).found);
     }
   }
 }
@@ -142,10 +140,10 @@ TEST(Lanes, CountBatchesOfEveryStackSize) {
       const std::int64_t visits = std::accumulate(
           ordered.visits.begin(), ordered.visits.begin() + static_cast<std::ptrdiff_t>(size),
           std::int64_t{0});
-      for (const LaneCounter& counter : lane_counters_that_run_here()) {
+      for (const Counter& counter : lane_counters_that_run_here()) {
         SCOPED_TRACE(counter.name);
-        const LaneCount counted = count(counter, kN, units, 0, size);
-        EXPECT_FALSE(counted.has_solution);
+        const Count counted = count(counter, kN, units, 0, size);
+        EXPECT_FALSE(counted.found);
         EXPECT_EQ(counted.visits, visits);
       }
     }
@@ -158,7 +156,7 @@ TEST(Lanes, CountFromANewThread) {
     int n;
     int row;
   };
-  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+  for (const Counter& counter : lane_counters_that_run_here()) {
     SCOPED_TRACE(counter.name);
     for (const Case c : {Case{8, 2}, Case{12, 4}}) {
       SCOPED_TRACE("N = " + std::to_string(c.n));
@@ -167,21 +165,21 @@ TEST(Lanes, CountFromANewThread) {
       ASSERT_GT(ordered.solution, 0U);  // units without a solution come first
       const std::int64_t before =
           std::accumulate(ordered.visits.begin(), ordered.visits.end() - 1, std::int64_t{0});
-      LaneCount clean;
+      Count clean;
       std::thread([&] { clean = count(counter, c.n, units, 0, ordered.solution); }).join();
-      EXPECT_FALSE(clean.has_solution);
+      EXPECT_FALSE(clean.found);
       EXPECT_EQ(clean.visits, before);
     }
   }
 }
 
 TEST(Lanes, NothingToCount) {
-  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+  for (const Counter& counter : lane_counters_that_run_here()) {
     SCOPED_TRACE(counter.name);
     const std::vector<Unit> none;
-    const LaneCount empty = count(counter, 8, none, 0, 0);
+    const Count empty = count(counter, 8, none, 0, 0);
     EXPECT_EQ(empty.visits, 0);
-    EXPECT_FALSE(empty.has_solution);
+    EXPECT_FALSE(empty.found);
 
     // A node with no open column has no visits below it.
     const std::vector<Unit> dead = {Unit{{0b1111, 0b0000, 0b0000}, 0}};
@@ -191,10 +189,10 @@ TEST(Lanes, NothingToCount) {
 
 TEST(Lanes, StopWhenCalledOff) {
   const std::vector<Unit> units = units_in_order(40, 12, 200);
-  for (const LaneCounter& counter : lane_counters_that_run_here()) {
+  for (const Counter& counter : lane_counters_that_run_here()) {
     SCOPED_TRACE(counter.name);
     int asked = 0;
-    const std::optional<LaneCount> counted = counter.count(40, units, [&asked] {
+    const std::optional<Count> counted = counter.count(40, units, [&asked] {
       ++asked;
       return true;
     });

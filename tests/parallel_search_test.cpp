@@ -15,20 +15,20 @@
 
 namespace {
 
-SearchResult search(int n, int threads, Kernel kernel) {
+Count search(int n, int threads, Kernel kernel) {
   return find_first_solution(n, {threads, kernel, nullptr});
 }
 
 TEST(ParallelSearch, AnyNumberOfThreadsAndAnyKernelGiveTheSameAnswer) {
   for (int n = 4; n <= 31; ++n) {
     SCOPED_TRACE("N = " + std::to_string(n));
-    const SearchResult one = search(n, 1, Kernel::kOrdered);
+    const Count one = search(n, 1, Kernel::kOrdered);
     ASSERT_TRUE(one.found);
     for (const Kernel kernel : kernels_that_run_here()) {
       for (const int threads : {1, 2, 3, 8}) {
         if (kernel == Kernel::kOrdered && threads != 3) continue;  // the judge, and one more
         SCOPED_TRACE(std::to_string(threads) + " threads, " + kernel_name(kernel));
-        const SearchResult other = search(n, threads, kernel);
+        const Count other = search(n, threads, kernel);
         EXPECT_EQ(other.found, one.found);
         EXPECT_EQ(other.visits, one.visits);
         EXPECT_EQ(other.columns, one.columns);
@@ -46,7 +46,7 @@ TEST(ParallelSearch, MoveCountsOfLargerBoards) {
   };
   for (const Known known : {Known{24, 10289900}, Known{28, 87182236}, Known{30, 1749317724},
                             Known{31, 421959504}, Known{32, 2887216497}}) {
-    const SearchResult result = search(known.n, 2, fastest_kernel());
+    const Count result = search(known.n, 2, fastest_kernel());
     EXPECT_EQ(to_decimal(moves_of(known.n, result)), std::to_string(known.moves))
         << "N = " << known.n;
   }
@@ -66,7 +66,7 @@ TEST(ParallelSearch, ThreadsTheSystemRefusesChangeNothing) {
     };
     for (const int n : {8, 27}) {
       asked = started = 0;
-      const SearchResult result = find_first_solution(n, options);
+      const Count result = find_first_solution(n, options);
       EXPECT_EQ(result.visits, search(n, 1, Kernel::kOrdered).visits) << "N = " << n;
       EXPECT_EQ(asked, granted + 1);  // no more asking once refused
     }
@@ -82,7 +82,7 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
       SCOPED_TRACE("N = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
       std::atomic<std::int64_t> progress{0};
       SearchPosition position;
-      const SearchResult result =
+      const Count result =
           find_first_solution(n, {threads, fastest_kernel(), &progress, &position});
       EXPECT_LE(static_cast<WideCount>(progress.load()), moves_of(n, result));
       const std::vector<std::int32_t> at = position.columns();
@@ -102,14 +102,14 @@ TEST(ParallelSearch, ProgressNeverRunsAheadOfTheAnswer) {
 // the whole search: how the cluster cuts the tree into parts.
 TEST(ParallelSearch, SubtreesAddedUpInOrderAreTheWholeSearch) {
   for (const std::int32_t n : {8, 13, 21, 27}) {
-    const SearchResult whole = search(n, 1, Kernel::kOrdered);
+    const Count whole = search(n, 1, Kernel::kOrdered);
     for (const std::int32_t part_row : {1, 3, n - 3}) {
       SCOPED_TRACE("N = " + std::to_string(n) + ", parts in row " + std::to_string(part_row));
       UnitGenerator parts(n, part_row);
       std::int64_t below = 0;
-      std::optional<SearchResult> found;
+      std::optional<Count> found;
       for (OrderedUnit part; !found && parts.next(part);) {
-        const std::optional<SearchResult> result = find_first_solution_below(
+        const std::optional<Count> result = find_first_solution_below(
             n, std::span(part.columns).first(static_cast<std::size_t>(part.row)),
             {2, fastest_kernel(), nullptr});
         ASSERT_TRUE(result);
@@ -152,12 +152,11 @@ TEST(ParallelSearch, DeepSubtreesOfTheLargestBoardsAgreeAcrossKernels) {
       std::string shown;
       for (const Column column : path) shown += " " + std::to_string(column);
       SCOPED_TRACE("N = " + std::to_string(n) + ", below" + shown);
-      const std::optional<SearchResult> ordered =
+      const std::optional<Count> ordered =
           find_first_solution_below(n, path, {1, Kernel::kOrdered, nullptr});
       ASSERT_TRUE(ordered);
       for (const Kernel kernel : kernels_that_run_here()) {
-        const std::optional<SearchResult> other =
-            find_first_solution_below(n, path, {2, kernel, nullptr});
+        const std::optional<Count> other = find_first_solution_below(n, path, {2, kernel, nullptr});
         ASSERT_TRUE(other);
         EXPECT_EQ(other->found, ordered->found) << kernel_name(kernel);
         EXPECT_EQ(other->visits, ordered->visits) << kernel_name(kernel);

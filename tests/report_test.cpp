@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "search.h"
@@ -10,9 +11,9 @@
 namespace {
 
 std::string report_for(int n) {
-  solve_queens(n);
+  const SolveResult result = solve_queens(n);
   std::ostringstream out;
-  print_solution_report(n, out);
+  print_solution_report(n, result, out);
   return out.str();
 }
 
@@ -62,13 +63,30 @@ TEST(Report, HasTwoNPlusSevenLinesAndPictureLinesFourNPlusOneWide) {
   EXPECT_EQ(count, 2 * 20 + 7);
 }
 
-TEST(Report, RunsToItsEndWhenTheStreamFails) {
-  solve_queens(5);
-  std::ostringstream out;
-  out.setstate(std::ios::badbit);
-  print_solution_report(5, out);
-  EXPECT_EQ(out.str(), "");
+// A device that takes what it is given but fails its first flush, as a full disk does.
+class FailingAtFirstFlush : public std::stringbuf {
+ protected:
+  int sync() override { return -1; }
+};
+
+// The report writes up to the flush that fails, says nothing, and returns: the stream is left
+// bad, and nothing more reaches the device.
+TEST(Report, GoesOnQuietlyWhenAFlushFailsPartWay) {
+  const SolveResult result = solve_queens(5);
+  FailingAtFirstFlush device;
+  std::ostream out(&device);
+  print_solution_report(5, result, out);
+  EXPECT_EQ(device.str(), "5-Queens problem solution: \n(1,1); (2,3); (3,5); (4,2); (5,4); \n");
   EXPECT_TRUE(out.bad());
+}
+
+// The report is handed the whole count, however many digits it has.
+TEST(Report, WritesAMoveCountBeyondSixtyFourBitsInFull) {
+  SolveResult result = solve_queens(4);
+  result.moves = (WideCount{1} << 64) * 10 + 30;
+  std::ostringstream out;
+  print_solution_report(4, result, out);
+  EXPECT_NE(out.str().find("\nThe number of moves is 184467440737095516190\n"), std::string::npos);
 }
 
 }  // namespace

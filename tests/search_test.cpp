@@ -51,22 +51,28 @@ const Solved kSolved[] = {
 TEST(Search, FindsTheFirstSolutionAndCountsEveryMove) {
   for (const Solved& solved : kSolved) {
     SCOPED_TRACE("N = " + std::to_string(solved.n));
-    EXPECT_EQ(solve_queens(solved.n), SolveOutcome::kSolved);
+    const SolveResult result = solve_queens(solved.n);
+    EXPECT_EQ(result.outcome, SolveOutcome::kSolved);
     EXPECT_EQ(move_count, solved.moves);
     expect_solution_left(solved.n, solved.columns);
+    // What the search hands on is what it left on the board.
+    EXPECT_EQ(to_decimal(result.moves), std::to_string(solved.moves));
+    for (std::size_t row = 0; row < solved.columns.size(); ++row) {
+      EXPECT_EQ(result.columns[row] + 1, solved.columns[row]) << "row " << row;
+    }
   }
 }
 
 TEST(Search, EachSearchStartsAfreshWhateverCameBefore) {
-  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(4).outcome, SolveOutcome::kSolved);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(21).outcome, SolveOutcome::kSolved);
   EXPECT_EQ(placement_stack.count(), 21);
-  ASSERT_EQ(solve_queens(4), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(4).outcome, SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 30);
   expect_solution_left(4, kSolved[0].columns);
-  ASSERT_EQ(solve_queens(21), SolveOutcome::kSolved);
-  ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(21).outcome, SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(8).outcome, SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 981);
   expect_solution_left(8, kSolved[4].columns);
 }
@@ -90,21 +96,21 @@ TEST(Search, TraceStartsOnAndStaysSilentWhenSwitchedOff) {
 TEST(Search, SizesWithoutASolutionLeaveNone) {
   for (const int n : {0, -1, -2147483647 - 1, 2, 3}) {
     SCOPED_TRACE("N = " + std::to_string(n));
-    ASSERT_EQ(solve_queens(8), SolveOutcome::kSolved);
-    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
+    ASSERT_EQ(solve_queens(8).outcome, SolveOutcome::kSolved);
+    EXPECT_EQ(solve_queens(n).outcome, SolveOutcome::kNoSolution);
     EXPECT_EQ(board, Board{});
     EXPECT_EQ(placement_stack.count(), 0);
     EXPECT_EQ(queens_placed, 0);
   }
-  EXPECT_EQ(solve_queens(1), SolveOutcome::kSolved);
+  EXPECT_EQ(solve_queens(1).outcome, SolveOutcome::kSolved);
   EXPECT_EQ(move_count, 1);
   expect_solution_left(1, {1});
 }
 
 TEST(Search, SizesAboveTheBoardChangeNothing) {
-  ASSERT_EQ(solve_queens(5), SolveOutcome::kSolved);
+  ASSERT_EQ(solve_queens(5).outcome, SolveOutcome::kSolved);
   for (const int n : {51, 2147483647}) {
-    EXPECT_EQ(solve_queens(n), SolveOutcome::kNoSolution);
+    EXPECT_EQ(solve_queens(n).outcome, SolveOutcome::kNoSolution);
     EXPECT_EQ(move_count, 15);
     expect_solution_left(5, kSolved[1].columns);
   }

@@ -38,7 +38,6 @@ Outcome outcome_of(Search search, int n) {
 }
 
 TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
-  const Kernel chosen = search_kernel;
   for (int n = -1; n <= 22; ++n) {
     SCOPED_TRACE("N = " + std::to_string(n));
     const Outcome expected = outcome_of(solve_queens_step_by_step, n);
@@ -46,15 +45,14 @@ TEST(Engine, LeavesWhatTheStepByStepSearchLeaves) {
       SCOPED_TRACE(kernel_name(kernel));
       search_kernel = kernel;
       solve_queens(21);  // something else on the board first
-      const Outcome actual =
-          outcome_of([](int size) { return solve_queens(size) == SolveOutcome::kSolved; }, n);
+      const Outcome actual = outcome_of(
+          [](int size) { return solve_queens(size).outcome == SolveOutcome::kSolved; }, n);
       EXPECT_EQ(actual.solved, expected.solved);
       EXPECT_EQ(actual.moves, expected.moves);
       EXPECT_EQ(actual.stack, expected.stack);
       EXPECT_TRUE(actual == expected);
     }
   }
-  search_kernel = chosen;
 }
 
 TEST(Engine, WritesTheSameTrace) {

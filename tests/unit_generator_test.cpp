@@ -23,14 +23,13 @@ UpToTheFirstSolution walk(std::int32_t n, const std::vector<std::int32_t>& rows)
   OrderedUnit unit;
   std::int64_t below = 0;
   for (std::size_t i = 1; generator.next(unit); ++i) {
-    std::vector<SubtreeCount> count(1);
-    Columns columns{};
-    count_in_order(n, std::span(&unit.unit, 1), count, columns, [] { return false; });
+    std::vector<Count> count(1);
+    count_in_order(n, std::span(&unit.unit, 1), count, [] { return false; });
     below += count[0].visits;
-    if (count[0].has_solution) {
+    if (count[0].found) {
       UpToTheFirstSolution result{unit.visits_before + below, {}};
       for (std::int32_t row = 0; row < n; ++row) {
-        result.columns.push_back(row < unit.row ? unit.columns[row] : columns[row]);
+        result.columns.push_back(row < unit.row ? unit.columns[row] : count[0].columns[row]);
       }
       return result;
     }
@@ -57,25 +56,32 @@ TEST(UnitGenerator, AnyRowsAtAnyTimeGiveTheSameCountAndSolution) {
 
 // A walk that begins after any unit hands out the rest of the units exactly as the whole walk
 // does, with its visits counted from there.
+// The whole walk is walked again beside each walk after a unit rather than kept: at N = 14 it
+// has more units than a 32-bit program has room for.
 TEST(UnitGenerator, AWalkAfterAUnitGoesOnAsTheWholeWalkDoes) {
   for (const std::int32_t n : {6, 9, 14}) {
     for (std::int32_t row = 1; row <= n - 2; row += 3) {
       SCOPED_TRACE("N = " + std::to_string(n) + ", row " + std::to_string(row));
-      std::vector<OrderedUnit> whole;
-      UnitGenerator generator(n, row);
-      for (OrderedUnit unit; generator.next(unit);) whole.push_back(unit);
-      for (std::size_t from = 0; from < whole.size(); from += 1 + whole.size() / 7) {
-        const OrderedUnit& start = whole[from];
+      UnitGenerator counting(n, row);
+      std::size_t units = 0;
+      for (OrderedUnit unit; counting.next(unit);) ++units;
+      for (std::size_t from = 0; from < units; from += 1 + units / 7) {
+        UnitGenerator whole(n, row);
+        OrderedUnit start;
+        for (std::size_t i = 0; i <= from; ++i) ASSERT_TRUE(whole.next(start));
         UnitGenerator rest = UnitGenerator::after(
             n, row, std::span(start.columns).first(static_cast<std::size_t>(start.row)));
         std::size_t i = from + 1;
         for (OrderedUnit unit; rest.next(unit); ++i) {
-          ASSERT_LT(i, whole.size());
-          EXPECT_EQ(unit.columns, whole[i].columns);
-          EXPECT_EQ(unit.visits_before, whole[i].visits_before - start.visits_before);
+          OrderedUnit expected;
+          ASSERT_TRUE(whole.next(expected));
+          EXPECT_EQ(unit.columns, expected.columns);
+          EXPECT_EQ(unit.visits_before, expected.visits_before - start.visits_before);
         }
-        EXPECT_EQ(i, whole.size());
-        EXPECT_EQ(rest.visits(), generator.visits() - start.visits_before);
+        OrderedUnit beyond;
+        EXPECT_FALSE(whole.next(beyond));
+        EXPECT_EQ(i, units);
+        EXPECT_EQ(rest.visits(), counting.visits() - start.visits_before);
       }
     }
   }

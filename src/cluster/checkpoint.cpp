@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "count.h"
 #include "printable.h"
-#include "search_result.h"
 #include "unit_generator.h"
 
 namespace {
@@ -93,7 +93,7 @@ CheckpointProblem malformed(std::string_view what) {
 
 }  // namespace
 
-WideCount most_visits(std::int32_t n) { return ~WideCount{0} / static_cast<WideCount>(n + 1); }
+WideCount most_visits(std::int32_t n) { return WideCount::max() / static_cast<WideCount>(n + 1); }
 
 std::string checkpoint_text(const Checkpoint& checkpoint) {
   std::string text = std::string(kFormat) + std::string(kVersion) + "\n";

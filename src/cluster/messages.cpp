@@ -22,19 +22,19 @@ std::optional<Part> part_from(const Words& words, std::int32_t n) {
 }
 
 // The seconds travel as whole microseconds.
-Words count_words(const PartCount& count, std::int32_t n) {
-  Words words{count.sequence, count.found ? 1 : 0, count.visits,
-              static_cast<std::int64_t>(std::llround(count.seconds * 1e6))};
-  for (std::int32_t row = 0; row < n; ++row) words.push_back(count.columns[row]);
+Words count_words(const PartCount& part, std::int32_t n) {
+  Words words{part.sequence, part.count.found ? 1 : 0, part.count.visits,
+              static_cast<std::int64_t>(std::llround(part.seconds * 1e6))};
+  for (std::int32_t row = 0; row < n; ++row) words.push_back(part.count.columns[row]);
   return words;
 }
 
 std::optional<PartCount> count_from(const Words& words, std::int32_t n) {
   // A count is never negative; a message that says otherwise is not one of ours.
   if (words.size() != static_cast<std::size_t>(4 + n) || words[2] < 0) return std::nullopt;
-  PartCount count{words[0], words[1] != 0, words[2], {}, static_cast<double>(words[3]) / 1e6};
+  PartCount part{words[0], {words[2], words[1] != 0, {}}, static_cast<double>(words[3]) / 1e6};
   for (std::int32_t row = 0; row < n; ++row) {
-    count.columns[row] = static_cast<Column>(words[4 + static_cast<std::size_t>(row)]);
+    part.count.columns[row] = static_cast<Column>(words[4 + static_cast<std::size_t>(row)]);
   }
-  return count;
+  return part;
 }

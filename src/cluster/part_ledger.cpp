@@ -2,8 +2,8 @@
 
 #include <cassert>
 
+#include "count.h"
 #include "part_policy.h"
-#include "search_result.h"
 
 PartLedger::PartLedger(const Checkpoint& start, int ranks)
     : start_(start),
@@ -25,25 +25,25 @@ std::optional<Part> PartLedger::next_part() {
   return part;
 }
 
-void PartLedger::add(const PartCount& count, double run_seconds) {
-  const auto out = handed_out_.find(count.sequence);
+void PartLedger::add(const PartCount& part, double run_seconds) {
+  const auto out = handed_out_.find(part.sequence);
   assert(out != handed_out_.end());
   const OrderedUnit unit = out->second;
   handed_out_.erase(out);
   if (overflowed()) return;
-  if (count.found) {
-    if (!first_solution_part_ || count.sequence < *first_solution_part_) {
-      first_solution_part_ = count.sequence;
+  if (part.count.found) {
+    if (!first_solution_part_ || part.sequence < *first_solution_part_) {
+      first_solution_part_ = part.sequence;
     }
   } else {
-    judge(unit.row, count.seconds, run_seconds);
+    judge(unit.row, part.seconds, run_seconds);
   }
-  BatchOutcome outcome{count.visits, 1, std::nullopt, count.columns, unit, unit.row};
-  if (count.found) outcome.solution_unit = unit;
+  BatchOutcome outcome{part.count, 1, std::nullopt, unit, unit.row};
+  if (part.count.found) outcome.solution_unit = unit;
   // Where the search stood, kept in case this count takes the sum past what can be told.
   const WideCount visits = *visits_so_far();
   const std::optional<OrderedUnit> latest = sum_.latest_unit();
-  sum_.add(count.sequence, std::move(outcome));
+  sum_.add(part.sequence, std::move(outcome));
   if (!visits_so_far()) before_overflow_ = position_checkpoint(visits, latest);
 }
 
@@ -91,8 +91,8 @@ Checkpoint PartLedger::checkpoint() const {
   // A part is a batch of one unit, so the latest unit added up is the one holding the solution.
   Checkpoint checkpoint = start_;
   checkpoint.visits = visits;
-  const std::vector<Column> columns(batch->solution_columns.begin(),
-                                    batch->solution_columns.begin() + start_.n);
+  const std::vector<Column> columns(batch->count.columns.begin(),
+                                    batch->count.columns.begin() + start_.n);
   checkpoint.position.clear();
   checkpoint.answer =
       Checkpoint::Answer{columns, moves_to_solution(start_.n, checkpoint.visits, columns)};
@@ -101,6 +101,6 @@ Checkpoint PartLedger::checkpoint() const {
 
 WideCount PartLedger::moves_so_far() const {
   // Once overflowed, the final count is past 128 bits: the most they hold is still below it.
-  if (overflowed()) return ~WideCount{0};
+  if (overflowed()) return WideCount::max();
   return static_cast<WideCount>(start_.n + 1) * checkpoint().visits;
 }

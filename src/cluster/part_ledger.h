@@ -7,6 +7,7 @@
 
 #include "batch_sum.h"
 #include "checkpoint.h"
+#include "count.h"
 #include "unit_generator.h"
 
 // A part of the search tree: the subtree below one node, numbered in search order.
@@ -18,10 +19,8 @@ struct Part {
 // What counting a part found.
 struct PartCount {
   std::int64_t sequence = 0;
-  bool found = false;
-  std::int64_t visits = 0;  // below the part's node, up to its first solution, or all of them
-  Columns columns{};        // of every row, when found
-  double seconds = 0;       // how long its rank counted
+  Count count;         // below the part's node; the solution's columns of every row, when found
+  double seconds = 0;  // how long its rank counted
 };
 
 // Rank 0's account of the search: it hands out parts in search order, adds up their counts

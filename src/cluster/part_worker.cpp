@@ -64,11 +64,11 @@ void PartWorker::run() {
       return stopping_ || sequence > wanted_up_to_;
     };
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<SearchResult> result = find_first_solution_below(n_, part.path, options);
+    const std::optional<Count> result = find_first_solution_below(n_, part.path, options);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::lock_guard lock(mutex_);
     counting_ = 0;
     if (!result) continue;
-    counted_.push_back({sequence, result->found, result->visits, result->columns, took.count()});
+    counted_.push_back({sequence, *result, took.count()});
   }
 }

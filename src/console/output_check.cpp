@@ -1,5 +1,6 @@
 #include "output_check.h"
 
+#include "common_texts.h"
 #include "exit_status.h"
 #include "texts.h"
 
@@ -10,6 +11,6 @@ bool flushed(std::ostream& out) {
 
 int status_after_output(int status, std::ostream& out, std::ostream& err) {
   if (flushed(out) || status == kStatusFailure || status == kStatusInternalError) return status;
-  err << kOutputFailure << std::flush;
+  err << kProgramPrefix << kOutputFailure << "\n" << std::flush;
   return kStatusFailure;
 }

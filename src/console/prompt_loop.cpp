@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "board.h"
+#include "common_texts.h"
 #include "exit_status.h"
 #include "number_reading.h"
 #include "output_check.h"
@@ -30,7 +31,7 @@ bool write_closing_message_if_outside(std::int32_t n, std::ostream& out) {
 
 // The run's one failure, said once: nothing more is written or read after it.
 int output_lost(const ConsoleStreams& console) {
-  console.err << kOutputFailure << std::flush;
+  console.err << kProgramPrefix << kOutputFailure << "\n" << std::flush;
   return kStatusFailure;
 }
 
@@ -64,14 +65,14 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
     // What was written shows before a long search, and no search runs for a report that could
     // not be written.
     if (!flushed(out)) return output_lost(console);
-    SolveOutcome outcome = SolveOutcome::kNoSolution;
+    SolveResult result;
     {
       const ProgressReporter reporter(console.progress, n);  // erases its line before the report
       search_called_off = console.reader_gone;
-      outcome = solve_queens(n);
+      result = solve_queens(n);
       search_called_off = {};
     }
-    switch (outcome) {
+    switch (result.outcome) {
       case SolveOutcome::kSolved:
         break;
       case SolveOutcome::kCalledOff:
@@ -79,18 +80,14 @@ int run_prompt_loop(int argc, const char* const* argv, const ConsoleStreams& con
         console.meet_lost_reader();
         out.setstate(std::ios::badbit);
         return output_lost(console);
-      case SolveOutcome::kMovesBeyond64Bits:
-        // 64 bits count years of this machine's search at N = 50; beyond them, no count is
-        // better than a wrong one.
-        console.err << kMovesBeyondStart << n << kMovesBeyondEnd << std::flush;
-        return kStatusFailure;
       case SolveOutcome::kNoSolution:
         // Every board from 4 up has a solution. Should the search ever say otherwise, no board
         // is better than a wrong one.
-        console.err << kInternalErrorStart << n << kInternalErrorEnd << std::flush;
+        console.err << kProgramPrefix << kInternalErrorStart << n << kInternalErrorEnd << "\n"
+                    << std::flush;
         return kStatusInternalError;
     }
-    print_solution_report(n, out);
+    print_solution_report(n, result, out);
     if (!flushed(out)) return output_lost(console);
     // The argument would give the same N again, forever.
     if (argument_mode) return kStatusDone;

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-
-#if !defined(_WIN32)
-#include <signal.h>
-#endif
 
 // The signals that end the program from outside: SIGINT, SIGQUIT, SIGTERM and SIGHUP, and on
 // Windows a console's Ctrl-C and Ctrl-Break; and on POSIX the one that stops it, SIGTSTP. While
@@ -17,6 +14,9 @@
 // Without a line they keep the action they had; a signal the program was started ignoring
 // stays ignored, and one it was started with blocked stays blocked.
 
+// Some of those signals, a bit each, in the order the platform's own file lists them.
+using LineSignalSet = std::uint32_t;
+
 // While it lives, the thread that made it, and every thread that thread starts, leave those
 // signals to the thread that draws the line, so that a handler never runs beside a draw. Made
 // and ended on the same thread. Nothing on Windows, whose handler runs on a thread of its own.
@@ -27,13 +27,12 @@ class SignalsLeftToTheLine {
   SignalsLeftToTheLine(const SignalsLeftToTheLine&) = delete;
   SignalsLeftToTheLine& operator=(const SignalsLeftToTheLine&) = delete;
 
-#if !defined(_WIN32)
-  // The signals that were blocked before: those the program was started with blocked.
-  const sigset_t& mask_before() const { return previous_mask_; }
+  // Those of the signals that were blocked before: the ones the program was started with
+  // blocked, which stay blocked.
+  LineSignalSet blocked_before() const { return blocked_before_; }
 
  private:
-  sigset_t previous_mask_;
-#endif
+  LineSignalSet blocked_before_ = 0;
 };
 
 // Lives on the thread that draws the line, and takes there the signals that `left` leaves to
@@ -65,7 +64,5 @@ class SignalErasure {
  private:
   bool enabled_;
   bool armed_ = false;
-#if !defined(_WIN32)
-  sigset_t taken_;
-#endif
+  LineSignalSet taken_ = 0;  // the signals its handlers take
 };

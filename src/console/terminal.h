@@ -36,10 +36,3 @@ struct ProgressTarget {
 // the program is in its foreground job. On POSIX only the program's controlling terminal can
 // show it, written through a descriptor of its own that never waits. Otherwise no target.
 ProgressTarget progress_target_on_standard_error();
-
-#if !defined(_WIN32)
-// Whether the program's process group is the foreground one of the terminal: never when the
-// terminal is not the program's controlling terminal (a program started by setsid, of a session
-// of its own). Async-signal-safe, so that a signal handler may ask too.
-bool in_foreground_of(int terminal);
-#endif

@@ -3,9 +3,7 @@
 #include <array>
 #include <cstdint>
 
-// Board sizes the program accepts; the board and the placement stack are sized for the largest.
-inline constexpr std::int32_t kMinBoardSize = 4;
-inline constexpr std::int32_t kMaxBoardSize = 50;
+#include "board_limits.h"  // kMinBoardSize and kMaxBoardSize
 
 // Cells indexed [row][column] from 0; a cell holds 1 where a queen stands and 0 elsewhere.
 // Row 0 is the bottom row of the printed picture.

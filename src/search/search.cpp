@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <limits>
 #include <optional>
 
 #include "board.h"
@@ -11,19 +12,29 @@
 
 namespace {
 
-SolveOutcome outcome_of(bool solved) {
-  return solved ? SolveOutcome::kSolved : SolveOutcome::kNoSolution;
+// The solution the row-by-row search left on the board, with its moves.
+SolveResult left_on_the_board(std::int32_t n, bool solved) {
+  SolveResult result;
+  if (!solved) return result;
+  result.outcome = SolveOutcome::kSolved;
+  for (std::int32_t row = 0; row < n; ++row) {
+    for (std::int32_t column = 0; column < n; ++column) {
+      if (holds_queen(row, column)) result.columns[row] = static_cast<Column>(column);
+    }
+  }
+  result.moves = static_cast<WideCount>(move_count);
+  return result;
 }
 
 }  // namespace
 
-SolveOutcome solve_queens(std::int32_t n) {
-  if (n > kMaxBoardSize) return SolveOutcome::kNoSolution;
+SolveResult solve_queens(std::int32_t n) {
+  if (n > kMaxBoardSize) return {};
   start_afresh();
-  if (n <= 0) return SolveOutcome::kNoSolution;
+  if (n <= 0) return {};
   // The trace lists every push and pop in order, so it needs the search one move at a time;
   // boards below 4 are too small to be worth more.
-  if (trace_enabled || n < kMinBoardSize) return outcome_of(solve_row_by_row(n));
+  if (trace_enabled || n < kMinBoardSize) return left_on_the_board(n, solve_row_by_row(n));
 
   SearchOptions options;
   options.threads = usable_processors();
@@ -31,12 +42,12 @@ SolveOutcome solve_queens(std::int32_t n) {
   options.progress = &search_progress;
   options.position = &search_position;
   options.called_off = search_called_off;
-  const std::optional<SearchResult> result = find_first_solution_below(n, {}, options);
-  if (!result) return SolveOutcome::kCalledOff;
-  if (!result->found) return SolveOutcome::kNoSolution;
-  const std::optional<std::int64_t> moves = to_int64(moves_of(n, *result));
-  if (!moves) return SolveOutcome::kMovesBeyond64Bits;
-  for (std::int32_t row = 0; row < n; ++row) place_queen({row, result->columns[row]});
-  move_count = *moves;
-  return SolveOutcome::kSolved;
+  const std::optional<Count> count = find_first_solution_below(n, {}, options);
+  if (!count) return {SolveOutcome::kCalledOff};
+  if (!count->found) return {};
+  SolveResult result{SolveOutcome::kSolved, count->columns, moves_of(n, *count)};
+  for (std::int32_t row = 0; row < n; ++row) place_queen({row, result.columns[row]});
+  // The program's count holds 64 bits; a count beyond them keeps the most it holds.
+  move_count = to_int64(result.moves).value_or(std::numeric_limits<std::int64_t>::max());
+  return result;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "search_result.h"
+#include "count.h"
 
 namespace {
 
@@ -50,8 +50,15 @@ TEST(Checkpoint, TextIsSmallAndReadsBackAsWritten) {
     ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << text << problem(text);
     EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << text;
   }
-  EXPECT_NE(checkpoint_text(finished()).find("\nsolution 1 5 8 6 3 7 2 4\nmoves "),
-            std::string::npos);
+  // Beyond 64 bits, the same bytes on every target, 32-bit ones included, so that a checkpoint
+  // one machine writes resumes on any other.
+  EXPECT_EQ(checkpoint_text(finished()),
+            "queens-cluster checkpoint 1\n"
+            "n 8\n"
+            "visits 1180591620717411303431\n"
+            "solution 1 5 8 6 3 7 2 4\n"
+            "moves 10625324586456701730852\n"
+            "crc32 10dbf23f\n");
 }
 
 TEST(Checkpoint, EveryCutAndEveryAlteredByteIsRefused) {
@@ -89,7 +96,7 @@ TEST(Checkpoint, SaysWhatIsWrong) {
        "is in format version \"2\", and this program reads version 1"},
       // The line ends of another system, a space: shown as they are, on one line.
       {"queens-cluster checkpoint 1\r\nn 8\r\n", 8,
-       "is in format version \"1\\x0D\", and this program reads version 1"},
+       "is in format version \"1\\x0d\", and this program reads version 1"},
       {"queens-cluster checkpoint 1 \nn 8\n", 8,
        "is in format version \"1 \", and this program reads version 1"},
       {"queens-cluster checkpoint " + std::string(40, '1') + "\n", 8,

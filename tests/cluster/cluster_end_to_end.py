@@ -120,7 +120,7 @@ class BadInput(unittest.TestCase):
             (nine, "is for N = 9, not 8"),
             (b"queens-cluster checkpoint 7\n", "is in format version \"7\", and this program "
                                                 "reads version 1"),
-            (b"queens-cluster checkpoint 1\r\nn 8\r\n", "is in format version \"1\\x0D\", and "
+            (b"queens-cluster checkpoint 1\r\nn 8\r\n", "is in format version \"1\\x0d\", and "
                                                         "this program reads version 1"),
             (b"\x7fELF\x02\x01", "is not a queens-cluster checkpoint"),
             # Edited by hand, the checksum made anew.

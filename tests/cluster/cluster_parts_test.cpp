@@ -53,17 +53,17 @@ TEST(Messages, PartsAndCountsCrossUnchangedAndNonsenseIsRefused) {
   EXPECT_FALSE(part_from({1, 0, 1}, 12));                           // queens that attack
   EXPECT_FALSE(part_from({1, 0, 2, 4, 1, 3, 5, 7, 9, 11, 6}, 12));  // deeper than any part
 
-  PartCount count{7, true, 123456789012, {}, 1.25};
-  for (std::int32_t row = 0; row < 12; ++row) count.columns[row] = static_cast<Column>(row);
+  PartCount count{7, {123456789012, true, {}}, 1.25};
+  for (std::int32_t row = 0; row < 12; ++row) count.count.columns[row] = static_cast<Column>(row);
   const std::optional<PartCount> counted = count_from(count_words(count, 12), 12);
   ASSERT_TRUE(counted);
   EXPECT_EQ(counted->sequence, 7);
-  EXPECT_TRUE(counted->found);
-  EXPECT_EQ(counted->visits, 123456789012);
-  EXPECT_EQ(counted->columns, count.columns);
+  EXPECT_TRUE(counted->count.found);
+  EXPECT_EQ(counted->count.visits, 123456789012);
+  EXPECT_EQ(counted->count.columns, count.count.columns);
   EXPECT_DOUBLE_EQ(counted->seconds, 1.25);
   EXPECT_FALSE(count_from({7, 1, 2}, 12));
-  count.visits = -1;  // no count of ours
+  count.count.visits = -1;  // no count of ours
   EXPECT_FALSE(count_from(count_words(count, 12), 12));
 }
 
@@ -82,11 +82,11 @@ TEST(PartWorker, CountsPartsInTurnAndDropsThoseCalledOff) {
   for (const PartCount& count : worker.take_counts()) counts.push_back(count);
   ASSERT_EQ(counts.size(), 1u);
   const std::vector<Column> path = {0};
-  const std::optional<SearchResult> alone =
+  const std::optional<Count> alone =
       find_first_solution_below(n, path, {1, Kernel::kOrdered, nullptr});
   EXPECT_EQ(counts[0].sequence, 0);
-  EXPECT_EQ(counts[0].visits, alone->visits);
-  EXPECT_EQ(counts[0].found, alone->found);
+  EXPECT_EQ(counts[0].count.visits, alone->visits);
+  EXPECT_EQ(counts[0].count.found, alone->found);
 }
 
 TEST(ProgressLog, AWholeLineWithTheCountsAndThePosition) {

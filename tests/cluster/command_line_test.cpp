@@ -128,7 +128,7 @@ TEST(CommandLine, EachMistakeIsNamed) {
            Case{{"8", "--progress-every", "nan"},
                 "--progress-every takes seconds as plain decimal digits, such as 60 or 0.5, not "
                 "\"nan\""},
-           Case{{"\x1b[2J"}, "N must be a whole number from 4 to 50, not \"\\x1B[2J\""},
+           Case{{"\x1b[2J"}, "N must be a whole number from 4 to 50, not \"\\x1b[2J\""},
        }) {
     const CommandLine parsed = parse(c.arguments);
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.reason;

@@ -9,15 +9,15 @@
 #include <random>
 #include <string>
 
+#include "count.h"
 #include "parallel_search.h"
-#include "search_result.h"
 
 namespace {
 
 PartCount count_part(std::int32_t n, const Part& part) {
-  const std::optional<SearchResult> result =
+  const std::optional<Count> result =
       find_first_solution_below(n, part.path, {1, fastest_kernel(), nullptr});
-  return {part.sequence, result->found, result->visits, result->columns, 1.0};
+  return {part.sequence, *result, 1.0};
 }
 
 // Hands out up to `window` parts at a time and adds their counts back shuffled, as ranks would
@@ -45,7 +45,7 @@ void run(PartLedger& ledger, std::int32_t n, std::mt19937& random, std::size_t w
 }
 
 void expect_answer_of_one_machine(const Checkpoint& checkpoint, std::int32_t n) {
-  const SearchResult whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
+  const Count whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
   ASSERT_TRUE(checkpoint.answer);
   EXPECT_EQ(to_decimal(checkpoint.visits), std::to_string(whole.visits));
   EXPECT_EQ(to_decimal(checkpoint.answer->moves), to_decimal(moves_of(n, whole)));
@@ -98,7 +98,7 @@ TEST(PartLedger, SumsBeyondSixtyFourBitsAreExact) {
   PartLedger ledger(Checkpoint{n, behind, {}, std::nullopt});
   run(ledger, n, random, 4);
   const Checkpoint done = ledger.checkpoint();
-  const SearchResult whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
+  const Count whole = find_first_solution(n, {1, fastest_kernel(), nullptr});
   ASSERT_TRUE(done.answer);
   EXPECT_EQ(to_decimal(done.visits), to_decimal(behind + static_cast<WideCount>(whole.visits)));
   EXPECT_EQ(to_decimal(done.answer->moves),
@@ -150,7 +150,7 @@ TEST(PartLedger, ASumPastWhatMovesCanHoldStopsAtTheLastCheckpointThatFits) {
     for (int i = 0; i < 3; ++i) out.push_back(*ledger.next_part());
     for (auto part = out.rbegin(); part != out.rend() && !ledger.overflowed(); ++part) {
       const Checkpoint before = ledger.checkpoint();
-      ledger.add({part->sequence, false, part_visits, {}, 1.0}, 60.0);
+      ledger.add({part->sequence, {part_visits, false, {}}, 1.0}, 60.0);
       ++parts;
       if (ledger.overflowed()) {
         EXPECT_TRUE(ledger.checkpoint() == before);
@@ -191,7 +191,7 @@ TEST(PartLedger, PartsGrowWhileTheyTakeLittleTime) {
   // finishes the subtree it is in before the new row takes effect.
   for (int i = 0; i < 200 && ledger.part_row() > first_row - 2; ++i) {
     const Part part = *ledger.next_part();
-    ledger.add({part.sequence, false, 1000, {}, 0.001}, 60.0);
+    ledger.add({part.sequence, {1000, false, {}}, 0.001}, 60.0);
   }
   EXPECT_EQ(ledger.part_row(), first_row - 2);
 }

@@ -14,9 +14,9 @@ const std::string& report_for(int n) {
   static std::map<int, std::string> reports;
   auto found = reports.find(n);
   if (found == reports.end()) {
-    solve_queens(n);
+    const SolveResult result = solve_queens(n);
     std::ostringstream out;
-    print_solution_report(n, out);
+    print_solution_report(n, result, out);
     found = reports.emplace(n, out.str()).first;
   }
   return found->second;

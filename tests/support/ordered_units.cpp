@@ -11,14 +11,15 @@ std::vector<Unit> units_in_order(std::int32_t n, std::int32_t row, std::size_t l
 }
 
 OrderedCounts count_one_by_one(std::int32_t n, const std::vector<Unit>& units) {
-  std::vector<SubtreeCount> counts(units.size());
+  std::vector<Count> counts(units.size());
   OrderedCounts result;
-  count_in_order(n, units, counts, result.columns, [] { return false; });
+  count_in_order(n, units, counts, [] { return false; });
   result.solution = units.size();
   for (std::size_t i = 0; i < units.size(); ++i) {
     result.visits.push_back(counts[i].visits);
-    if (counts[i].has_solution) {
+    if (counts[i].found) {
       result.solution = i;
+      result.columns = counts[i].columns;
       break;
     }
   }

@@ -1,0 +1,15 @@
+# 32-bit Windows with MinGW-w64, the variant with POSIX threads (the other has no std::mutex),
+# run under Wine's 32-bit loader.
+include(${CMAKE_CURRENT_LIST_DIR}/require_tool.cmake)
+queens_require_tool(i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix)
+queens_require_tool(/usr/lib/wine/wine "wine32:i386 (after dpkg --add-architecture i386)")
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,247 @@
+"""The record of every answer (docs/answers/record.json, its shape in scripts/answers.py), the
+queens-cluster checkpoints beside it, and the table made from it (docs/answers.md)."""
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+FOLDER = os.path.join(ROOT, "docs", "answers")
+RECORD = os.path.join(FOLDER, "record.json")
+TABLE = os.path.join(ROOT, "docs", "answers.md")
+SIZES = range(4, 51)
+CHECKPOINT_FORMAT = "queens-cluster checkpoint 1"
+# The lines between the format line and the checksum, unfinished and finished.
+CHECKPOINT_KEYS = (["n", "visits", "position"], ["n", "visits", "solution", "moves"])
+
+
+class Refusal(Exception):
+    """Bad input: one line that says what is wrong, status 2, and nothing started or changed."""
+
+
+def shown(path):
+    """A path as a message names it: from the tree's top when it lies inside the tree."""
+    inside = os.path.relpath(path, ROOT)
+    return path if inside.startswith("..") else inside
+
+
+def migrated(entry):
+    """A row as the record kept it before it kept runs, with one "build" such as "d02f442 (1 core
+    of AMD EPYC)" and its "seconds": one run of that build, undated."""
+    if "runs" in entry:
+        return entry
+    entry = dict(entry)
+    old = entry.pop("build")
+    found = re.fullmatch(r"(\S+) \((\d+) cores? of (.+)\)", old)
+    build, cores, processor = found.groups() if found else (old, 0, "unknown")
+    entry["runs"] = [{"build": build, "machine": processor, "cores": int(cores), "date": None,
+                      "seconds": entry.pop("seconds")}]
+    return entry
+
+
+def load():
+    try:
+        with open(RECORD, encoding="utf-8") as file:
+            return {int(n): migrated(entry) for n, entry in json.load(file).items()}
+    except FileNotFoundError:
+        return {}
+
+
+def replace_file(path, text):
+    """Writes the whole text beside the file and renames it over it, so that a reader (or a
+    commit) never sees half of it. The name it is written under starts with a dot, which git
+    ignores in docs/answers/."""
+    folder, name = os.path.split(path)
+    os.makedirs(folder, exist_ok=True)
+    new = os.path.join(folder, f".{name}.new")
+    with open(new, "w", encoding="utf-8") as file:
+        file.write(text)
+    os.replace(new, path)
+
+
+def record_text(record):
+    """The record as JSON with each run on a line of its own, so that a run added is a line
+    added."""
+    rows = []
+    for n in sorted(record):
+        fields = [f"  {json.dumps(key)}: {json.dumps(value)}"
+                  for key, value in record[n].items() if key != "runs"]
+        runs = ",\n".join(f"   {json.dumps(run)}" for run in record[n]["runs"])
+        rows.append(f' "{n}": {{\n' + ",\n".join(fields + [f'  "runs": [\n{runs}\n  ]']) + "\n }")
+    return "{\n" + ",\n".join(rows) + "\n}\n"
+
+
+def save(record):
+    """Writes the record, and the table from it."""
+    replace_file(RECORD, record_text(record))
+    write_table(record)
+
+
+def finished(record, n):
+    return "moves" in record.get(n, {})
+
+
+def total_seconds(entry):
+    return round(sum(run["seconds"] for run in entry["runs"]), 1)
+
+
+def checkpoint_path(n):
+    return os.path.join(FOLDER, f"{n}.checkpoint")
+
+
+def read_checkpoint(path, n):
+    """The lines of N's checkpoint at path as a dictionary of key to value. What can be judged
+    without the search is checked, the format, the CRC-32 that queens-cluster seals it with, N
+    and which lines it has, so that a damaged file is refused before anything starts;
+    queens-cluster checks the rest as it resumes."""
+    def refused(what):
+        return Refusal(f"checkpoint {shown(path)} {what}")
+
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except OSError as error:
+        raise Refusal(f"can't read checkpoint {shown(path)}: {error.strerror}") from None
+    body, _, seal = data.rstrip(b"\n").rpartition(b"\n")
+    body += b"\n"
+    if not data.endswith(b"\n") or seal != b"crc32 %08x" % zlib.crc32(body):
+        raise refused("does not match its checksum: it was changed or damaged")
+    lines = body.decode("ascii", errors="replace").splitlines()
+    if lines[0] != CHECKPOINT_FORMAT:
+        raise refused(f'is not one of format "{CHECKPOINT_FORMAT}"')
+    fields = dict(line.split(" ", 1) if " " in line else (line, "") for line in lines[1:])
+    if [line.split(" ")[0] for line in lines[1:]] not in CHECKPOINT_KEYS or \
+            not fields["visits"].isdigit():
+        raise refused("is not a complete checkpoint")
+    if fields["n"] != str(n):
+        raise refused(f"is for N = {fields['n']}, not {n}")
+    return fields
+
+
+def further(checkpoint, than):
+    """Whether a checkpoint (or a row of the record) has counted further than another (None:
+    nothing counted yet). The search counts in order, so its row visits only grow; a finished
+    one is furthest."""
+    if than is None or "moves" in than:
+        return than is None
+    return "moves" in checkpoint or int(checkpoint["visits"]) > int(than["visits"])
+
+
+def add_runs(record, n, runs, checkpoint):
+    """Adds runs to N's row, which then stands where the checkpoint they left does: finished,
+    with the first solution and its moves, or where its search is. A finished row stays
+    finished."""
+    runs = record.get(n, {"runs": []})["runs"] + runs
+    if finished(record, n):
+        record[n]["runs"] = runs
+    elif "moves" in checkpoint:
+        record[n] = {"columns": checkpoint["solution"], "moves": checkpoint["moves"],
+                     "runs": runs}
+    else:
+        record[n] = {"visits": checkpoint["visits"], "position": checkpoint["position"],
+                     "runs": runs}
+
+
+def described_build():
+    """The source the build was made from, as git names it."""
+    described = subprocess.run(["git", "-C", ROOT, "describe", "--always"],
+                               capture_output=True, text=True, check=False).stdout.strip()
+    # The table and its record change as it runs: only a change elsewhere makes the build dirty.
+    changed = subprocess.run(["git", "-C", ROOT, "diff", "--quiet", "HEAD", "--", ".",
+                              ":!docs/answers.md", ":!docs/answers"],
+                             capture_output=True, check=False).returncode == 1
+    return f"{described or 'unknown'}{'-dirty' if changed else ''}"
+
+
+def machine():
+    """The processor, such as "AMD EPYC (family 26 model 2)": its model name alone may say no
+    more than "AMD EPYC", for every generation."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as file:
+            text = file.read()
+    except OSError:
+        return platform.processor() or "unknown processor"
+
+    def field(name):
+        found = re.search(rf"^{name}\s*:\s*(.+)$", text, re.MULTILINE)
+        return found.group(1).strip() if found else None
+
+    model = field("model name") or platform.processor() or "unknown processor"
+    family = " ".join(f"{name} {field(key)}" for name, key in
+                      [("family", "cpu family"), ("model", "model")] if field(key))
+    return f"{model} ({family})" if family else model
+
+
+def new_run(build, cores, began, seconds):
+    """A run of the record: the build as git described it, this machine, the number of cores it
+    counted with, the day it began and the seconds it counted."""
+    return {"build": build, "machine": machine(), "cores": cores,
+            "date": datetime.date.fromtimestamp(began).isoformat(), "seconds": round(seconds, 1)}
+
+
+def lower_bound(n, visits):
+    """Every row visit counted before the first solution ends in a backtrack, N + 1 moves, but
+    those on the solution's way (at most N - 1 of them), and more visits follow."""
+    return (n + 1) * max(int(visits) - (n - 1), 0)
+
+
+def who_counted(runs):
+    """Each build, machine and number of cores that counted part of a row, with its share of the
+    row's time when there are several, the largest first."""
+    shares = {}
+    for run in runs:
+        key = (run["build"], run["cores"], run["machine"])
+        shares[key] = shares.get(key, 0) + run["seconds"]
+    total = sum(shares.values())
+    named = []
+    for (build, cores, machine_name), seconds in sorted(shares.items(), key=lambda s: -s[1]):
+        name = f"{build} on {cores} core{'s' if cores != 1 else ''} of {machine_name}"
+        if len(shares) > 1 and total > 0:
+            percent = round(100 * seconds / total)
+            name += f": {percent} %" if percent else ": under 1 %"
+        named.append(name)
+    return "; ".join(named)
+
+
+FOUND = (
+    "For each N, the first solution of the row-by-row search (the column of the queen in each "
+    "row, from row 1 up, as `queens` prints them in its coordinate list) and its exact number of "
+    "moves, with the wall time the search took, summed over every run that counted part of it, "
+    "and the builds and machines it was counted on, each with its share of that time. Produced "
+    "by `python3 scripts/answers.py run build` and `python3 scripts/answers.py background start "
+    "build`, never typed in; `python3 scripts/answers.py check build` compares a build's answers "
+    "with it. A time is that of whole runs of `queens-cluster` (MPI's start among it, some half "
+    "a second), on the cores the last column names, of a machine other work shared: [the "
+    "performance page](performance.md) has the measured speeds.")
+NOT_FINISHED = (
+    "An N not yet finished shows where its search stands: the moves are more than an exact lower "
+    "bound, N + 1 for each row visit counted so far but those on the way to the solution, and "
+    "the position is the columns of the part of the tree last counted in search order "
+    "(everything before it is counted). Its checkpoint (`docs/answers/N.checkpoint`) resumes it: "
+    "`python3 scripts/answers.py run build --seconds 3600 --sizes N`, or at the lowest priority "
+    "in the background, whenever the machine has cores to spare, `python3 scripts/answers.py "
+    "background start build --sizes N` (N = 48, then 50, when no N is given; `background "
+    "status`, `pause`, `resume` and `stop` follow it, and its process id and log are in "
+    "`background-count/`, which git ignores).")
+HEADER = ("| N | first solution (columns of rows 1 to N) | moves | time (s) | build, cores and "
+          "machine (share of the time) |")
+
+
+def write_table(record):
+    lines = ["# Every answer", "", FOUND, "", NOT_FINISHED, "", HEADER, "|---|---|---|---|---|"]
+    for n in SIZES:
+        entry = record.get(n)
+        if entry is None:
+            lines.append(f"| {n} | not counted yet | | | |")
+        elif "moves" in entry:
+            lines.append(f"| {n} | {entry['columns']} | {entry['moves']} | "
+                         f"{total_seconds(entry)} | {who_counted(entry['runs'])} |")
+        else:
+            bound = lower_bound(n, entry["visits"])
+            lines.append(f"| {n} | not finished: counted up to position {entry['position']} "
+                         f"({entry['visits']} row visits) | more than {bound} | "
+                         f"{total_seconds(entry)} so far | {who_counted(entry['runs'])} |")
+    replace_file(TABLE, "\n".join(lines) + "\n")

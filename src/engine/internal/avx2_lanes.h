@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "called_off.h"
+#include "lanes.h"
+#include "unit.h"
+
+// Whether this processor has the AVX2 and POPCNT instructions the kernel needs.
+bool avx2_lanes_run_here();
+
+// Counts the row visits below the units (which stand above the last row), taken together and in
+// no particular order, and tells whether any of their subtrees holds a solution. Needs
+// avx2_lanes_run_here(). Returns nothing when called_off() answers true.
+std::optional<Count> count_in_avx2_lanes(std::int32_t n, std::span<const Unit> units,
+                                         const CalledOff& called_off);
