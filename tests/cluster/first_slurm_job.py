@@ -2,9 +2,9 @@
 """The steps from a fresh clone to a first Slurm job, as README.md's cluster section shows them
 (and docs/cluster.md, the same block), run as written: in a copy of the project's files (those a
 clone of its next commit would have), from the head of a two-node Slurm over simulated hosts
-(hosts.py, slurm_cluster.py), with a home folder of the test's own. The job must end COMPLETED,
-its log (slurm-JOBID.out beside the checkpoint) holding the script's lines and the report of
-queens.
+(hosts.py, slurm_cluster.py), with a home folder of the test's own; each node has this
+process's processors, as many as the job asks for. The job must end COMPLETED, its log
+(slurm-JOBID.out beside the checkpoint) holding the script's lines and the report of queens.
 Usage: first_slurm_job.py ROOT QUEENS [unittest arguments]"""
 import os
 import re
