@@ -9,12 +9,27 @@ its search stands, from a queens-cluster checkpoint, and the machine time spent 
         machine, for at most S seconds (default 600) at a time, resuming from its checkpoint in
         docs/answers/; records what it found in docs/answers/record.json and writes
         docs/answers.md from it.
-    python3 scripts/answers.py check BUILD [--within S]
-        Runs BUILD/queens for every finished N that took at most S seconds (default 10) and
-        compares its answer, columns and moves, with the table (not its time); exits 1 on any
-        difference.
+    python3 scripts/answers.py check BUILD [--within S] [--probes P]
+        For every finished N, one line: what BUILD/queens says, for an N that took at most S
+        seconds (default 10), against the table's answer, columns and moves (not its time); the
+        tentative queen placements that follow from them against the published ones, where
+        docs/answers/A140450.txt has them; and the row visits that follow from them against the
+        99.9 % interval of the estimate of the count's work given that solution, by
+        BUILD/tools/queens_estimate with P probes (its default when not given) and seed 1, on
+        every core this process may use. Exits 1 on a difference of answer or placements; visits
+        outside the interval (which a right count does one time in a thousand) it says, and
+        leaves the status as it is.
+    python3 scripts/answers.py take-in BUILD [--sizes N ...] [--probes P]
+        Takes in every finished count handed to the project in ../shared/answers/ (beside the
+        tree: N.checkpoint and its note N.md) of an N whose row is not finished yet, or of each N
+        given: checks its CRC-32, its solution, that its moves follow from its row visits, and
+        that those lie in the 99.9 % interval of the estimate (as check does), then puts it in
+        docs/answers/N.checkpoint and writes its row with the runs its note tells of
+        (scripts/answers_take.py).
     python3 scripts/answers.py table
-        Writes docs/answers.md again from the record.
+        Writes docs/answers.md and its picture, docs/answers/moves.png, again from the record;
+        the picture needs Debian's matplotlib (python3-matplotlib), and every command that writes
+        the table draws it too where it is there.
     python3 scripts/answers.py background start BUILD [--sizes N ...] [--cores LIST]
         Counts the first N of the list (48 and 50 by default) not finished yet, then the next,
         with BUILD/queens-cluster and its checkpoint in docs/answers/N.checkpoint (written every
@@ -35,9 +50,9 @@ its search stands, from a queens-cluster checkpoint, and the machine time spent 
         One line when a count of any tree runs on this machine and is not paused, nothing
         otherwise: the benchmark scripts that time whole processes say so with it.
 A mistake (a BUILD without queens-cluster, an N outside 4..50 or finished already, cores this
-process may not run on, a damaged checkpoint, a second count) gets one line and status 2, with
-nothing started or changed; stop, pause, resume or status with no count running, one line and
-status 0.
+process may not run on, a damaged checkpoint, a second count, a finished count that fails its
+checks) gets one line and status 2, with nothing started or changed; stop, pause, resume or
+status with no count running, one line and status 0.
 
 The record, docs/answers/record.json, holds a row for each N counted, under its decimal N:
     finished: {"columns": "2 4 1 3", "moves": "30", "runs": [RUN, ...]}
@@ -60,6 +75,8 @@ import sys
 import time
 
 import answers_background as background
+from answers_estimate import estimate
+from answers_published import published_placements
 from answers_record import (
     FOLDER,
     SIZES,
@@ -67,13 +84,17 @@ from answers_record import (
     add_runs,
     checkpoint_path,
     described_build,
+    draw_picture,
+    finished_visits,
     load,
     new_run,
+    placements,
     read_checkpoint,
     save,
     total_seconds,
     write_table,
 )
+from answers_take import take_in_finished
 
 
 def count(build, n, seconds):
@@ -124,16 +145,58 @@ def queens_answer(build, n):
     return columns, moves.group(1) if moves else None
 
 
+def against_queens(build, n, entry):
+    """What queens says of N against the row: (the words, whether they differ)."""
+    columns, moves = queens_answer(build, n)
+    same = (columns, moves) == (entry["columns"], entry["moves"])
+    return ("same", False) if same else (f"differs: {columns}, {moves} moves", True)
+
+
+def against_published(n, entry, published):
+    counted = placements(n, entry["moves"], entry["columns"])
+    if n not in published:
+        return f"placements {counted}", False
+    if counted == published[n]:
+        return f"placements {counted}, as A140450", False
+    return f"placements {counted}, A140450 says {published[n]}", True
+
+
+def against_estimate(build, n, entry, probes):
+    """The row's visits against the estimate's 99.9 % interval; only moves that no visits make
+    with its columns, or a solution the estimate refuses, are a difference."""
+    visits = finished_visits(n, entry["moves"], entry["columns"])
+    if visits is None:
+        return "moves that no row visits make with this solution", True
+    try:
+        interval = estimate(build, n, entry["columns"], probes)
+    except Refusal as refusal:
+        return f"the estimate refuses it: {refusal}", True
+    inside = interval["low999"] <= visits <= interval["high999"]
+    return (f"visits {visits} {'within' if inside else 'outside'} the estimate's 99.9 % interval, "
+            f"{interval['low999']} to {interval['high999']}"), False
+
+
 def check(arguments):
+    published = published_placements()
     differences = 0
     for n, entry in sorted(load().items()):
-        if "moves" not in entry or total_seconds(entry) > arguments.within:
+        if "moves" not in entry:
             continue
-        columns, moves = queens_answer(arguments.build, n)
-        same = (columns, moves) == (entry["columns"], entry["moves"])
-        differences += not same
-        print(f"N = {n}: {'same' if same else f'differs: {columns}, {moves} moves'}", flush=True)
+        found = []
+        if total_seconds(entry) <= arguments.within:
+            found.append(against_queens(arguments.build, n, entry))
+        found.append(against_published(n, entry, published))
+        found.append(against_estimate(arguments.build, n, entry, arguments.probes))
+        differences += any(differs for _, differs in found)
+        print(f"N = {n}: {'; '.join(words for words, _ in found)}", flush=True)
     return 1 if differences else 0
+
+
+def probes(text):
+    """A number of probes: a whole number from 1 up."""
+    if not text.isdigit() or int(text) < 1:
+        raise argparse.ArgumentTypeError(f"probes must be a whole number from 1 up, not '{text}'")
+    return int(text)
 
 
 class Parser(argparse.ArgumentParser):
@@ -154,6 +217,11 @@ def parse(argv):
     checking = commands.add_parser("check")
     checking.add_argument("build")
     checking.add_argument("--within", type=float, default=10)
+    checking.add_argument("--probes", type=probes)
+    taking = commands.add_parser("take-in")
+    taking.add_argument("build")
+    taking.add_argument("--sizes", nargs="+", type=int, metavar="N")
+    taking.add_argument("--probes", type=probes)
     commands.add_parser("table")
     in_background = commands.add_parser("background").add_subparsers(dest="action",
                                                                         required=True)
@@ -173,8 +241,12 @@ def main(argv):
             run(arguments)
         elif arguments.command == "check":
             return check(arguments)
+        elif arguments.command == "take-in":
+            return take_in_finished(arguments.build, arguments.sizes, arguments.probes)
         elif arguments.command == "table":
-            write_table(load())
+            record = load()
+            draw_picture(record)
+            write_table(record)
         elif arguments.action == "start":
             return background.start(arguments.build, arguments.sizes, arguments.cores)
         else:

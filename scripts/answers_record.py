@@ -12,6 +12,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 FOLDER = os.path.join(ROOT, "docs", "answers")
 RECORD = os.path.join(FOLDER, "record.json")
 TABLE = os.path.join(ROOT, "docs", "answers.md")
+PICTURE = os.path.join(FOLDER, "moves.png")
+# The picture is drawn by Debian's own Python, with Debian's matplotlib (python3-matplotlib).
+DRAWER = ["/usr/bin/python3", os.path.join(ROOT, "scripts", "answers_picture.py")]
 SIZES = range(4, 51)
 CHECKPOINT_FORMAT = "queens-cluster checkpoint 1"
 # The lines between the format line and the checksum, unfinished and finished.
@@ -75,8 +78,13 @@ def record_text(record):
 
 
 def save(record):
-    """Writes the record, and the table from it."""
+    """Writes the record, and the table and its picture from it (the table alone, and a line
+    that says so, where Debian's matplotlib is missing)."""
     replace_file(RECORD, record_text(record))
+    try:
+        draw_picture(record)
+    except Refusal as refusal:
+        print(f"answers.py: {refusal}: the picture is left as it was", flush=True)
     write_table(record)
 
 
@@ -182,10 +190,26 @@ def new_run(build, cores, began, seconds):
             "date": datetime.date.fromtimestamp(began).isoformat(), "seconds": round(seconds, 1)}
 
 
-def lower_bound(n, visits):
-    """Every row visit counted before the first solution ends in a backtrack, N + 1 moves, but
-    those on the solution's way (at most N - 1 of them), and more visits follow."""
-    return (n + 1) * max(int(visits) - (n - 1), 0)
+def lower_bound(n, visits, per_visit=None):
+    """Every row visit counted before the first solution ends in a backtrack, N + 1 moves (N
+    placements tried, and the step back), but those on the solution's way (at most N - 1 of
+    them), and more visits follow."""
+    return (n + 1 if per_visit is None else per_visit) * max(int(visits) - (n - 1), 0)
+
+
+def finished_visits(n, moves, columns):
+    """The row visits of a finished count: each that ends in a backtrack makes N + 1 moves, the
+    N - 1 on the solution's way (the empty board's left out) make those of its columns, S the
+    sum of them in all; None when the moves and the columns don't fit together."""
+    backtracks, left = divmod(int(moves) - sum(int(column) for column in columns.split()), n + 1)
+    return None if left or backtracks < 0 else backtracks + n - 1
+
+
+def placements(n, moves, columns):
+    """The tentative queen placements of a finished count: its moves but the backtrack steps,
+    one for each row visit that ends in one, (moves - S) / (N + 1) of them."""
+    backtracks = (int(moves) - sum(int(column) for column in columns.split())) // (n + 1)
+    return int(moves) - backtracks
 
 
 def who_counted(runs):
@@ -208,17 +232,25 @@ def who_counted(runs):
 
 FOUND = (
     "For each N, the first solution of the row-by-row search (the column of the queen in each "
-    "row, from row 1 up, as `queens` prints them in its coordinate list) and its exact number of "
-    "moves, with the wall time the search took, summed over every run that counted part of it, "
-    "and the builds and machines it was counted on, each with its share of that time. Produced "
-    "by `python3 scripts/answers.py run build` and `python3 scripts/answers.py background start "
-    "build`, never typed in; `python3 scripts/answers.py check build` compares a build's answers "
-    "with it. A time is that of whole runs of `queens-cluster` (MPI's start among it, some half "
-    "a second), on the cores the last column names, of a machine other work shared: [the "
-    "performance page](performance.md) has the measured speeds.")
+    "row, from row 1 up, as `queens` prints them in its coordinate list), its exact number of "
+    "moves and the tentative queen placements that follow from them, with the wall time the "
+    "search took, summed over every run that counted part of it, and the builds and machines it "
+    "was counted on, each with its share of that time. Produced by `python3 scripts/answers.py "
+    "run build`, `python3 scripts/answers.py background start build` and, for counts finished "
+    "elsewhere and handed to the project, `python3 scripts/answers.py take-in build`, never typed "
+    "in. The placements are the moves but the backtrack steps, one for each row visit that ends "
+    "in one: placements = moves - (moves - S) / (N + 1), S the sum of the solution's columns; "
+    "OEIS A140450 publishes them for N = 1 to 45 (its terms for N = 1 to 33 are in "
+    "[answers/A140450.txt](answers/A140450.txt)). `python3 scripts/answers.py check build` "
+    "compares a build's answers with the table, the placements with the published ones, and each "
+    "count's row visits with the 99.9 % interval of an estimate of its work made from its first "
+    "solution (`build/tools/queens_estimate`). A time is that of whole runs of `queens-cluster` "
+    "(MPI's start among it, some half a second), on the cores the last column names, of a "
+    "machine other work shared: [the performance page](performance.md) has the measured speeds.")
 NOT_FINISHED = (
     "An N not yet finished shows where its search stands: the moves are more than an exact lower "
-    "bound, N + 1 for each row visit counted so far but those on the way to the solution, and "
+    "bound, N + 1 for each row visit counted so far but those on the way to the solution (the "
+    "placements N for each), and "
     "the position is the columns of the part of the tree last counted in search order "
     "(everything before it is counted). Its checkpoint (`docs/answers/N.checkpoint`) resumes it: "
     "`python3 scripts/answers.py run build --seconds 3600 --sizes N`, or at the lowest priority "
@@ -226,22 +258,84 @@ NOT_FINISHED = (
     "background start build --sizes N` (N = 48, then 50, when no N is given; `background "
     "status`, `pause`, `resume` and `stop` follow it, and its process id and log are in "
     "`background-count/`, which git ignores).")
-HEADER = ("| N | first solution (columns of rows 1 to N) | moves | time (s) | build, cores and "
-          "machine (share of the time) |")
+HEADER = ("| N | first solution (columns of rows 1 to N) | moves | placements | time (s) | build, "
+          "cores and machine (share of the time) |")
+PICTURE_TEXT = (
+    "![The moves to the first solution against N, on a log scale, the even boards and the odd "
+    "apart: both grow some tenfold every two or three steps of N, the even ones mostly above "
+    "the odd ones beside them, at N = 42 a thousandfold](answers/moves.png)\n\n"
+    "The moves of every row below against N, on a log scale, the even boards and the odd apart; "
+    "a row not finished is drawn at its lower bound, with an arrow up. Drawn from the record by "
+    "`python3 scripts/answers.py table` with Debian's matplotlib (python3-matplotlib).")
 
 
-def write_table(record):
-    lines = ["# Every answer", "", FOUND, "", NOT_FINISHED, "", HEADER, "|---|---|---|---|---|"]
+def picture_rows(record):
+    """The rows of the table as the picture draws them, each with its kind."""
+    rows = []
     for n in SIZES:
         entry = record.get(n)
         if entry is None:
-            lines.append(f"| {n} | not counted yet | | | |")
+            continue
+        if "moves" in entry:
+            rows.append({"n": n, "kind": "finished", "moves": int(entry["moves"])})
+        elif lower_bound(n, entry["visits"]) > 0:
+            rows.append({"n": n, "kind": "at least", "moves": lower_bound(n, entry["visits"])})
+    return rows
+
+
+def draw_picture(record):
+    """Draws the picture of the record into docs/answers/moves.png (beside it first, then
+    renamed over it); Refusal when it can't be drawn, with the picture left as it was."""
+    new = os.path.join(FOLDER, ".moves.png.new")
+    os.makedirs(FOLDER, exist_ok=True)
+    try:
+        drawn = subprocess.run(DRAWER + [new], input=json.dumps({"rows": picture_rows(record)}),
+                               capture_output=True, text=True, check=False)
+    except OSError as error:
+        raise Refusal(f"can't draw the picture with {DRAWER[0]}: {error.strerror}") from None
+    if drawn.returncode != 0:
+        said = drawn.stderr.strip().splitlines()[-1:] or [f"status {drawn.returncode}"]
+        raise Refusal(said[0].removeprefix("answers_picture.py: "))
+    os.replace(new, PICTURE)
+
+
+# A line of Markdown that starts with one of these is a list item, a heading or a quote.
+LINE_STARTS = re.compile(r"[-+*#>]|\d+[.)]")
+
+
+def wrapped(paragraph, width=100):
+    """A paragraph of the table's page as its documents are wrapped: at 100 characters, and
+    never before a word that would make the line a list item or a heading."""
+    lines = [[]]
+    for word in paragraph.split(" "):
+        if lines[-1] and len(" ".join(lines[-1] + [word])) > width:
+            carried = []
+            while LINE_STARTS.fullmatch(word if not carried else carried[0]) and \
+                    len(lines[-1]) > 1:
+                carried.insert(0, lines[-1].pop())
+            lines.append(carried)
+        lines[-1].append(word)
+    return "\n".join(" ".join(line) for line in lines)
+
+
+def write_table(record):
+    lines = ["# Every answer", ""]
+    for paragraph in PICTURE_TEXT.split("\n\n") + [FOUND, NOT_FINISHED]:
+        lines += [wrapped(paragraph), ""]
+    lines += [HEADER, "|---|---|---|---|---|---|"]
+    for n in SIZES:
+        entry = record.get(n)
+        if entry is None:
+            lines.append(f"| {n} | not counted yet | | | | |")
         elif "moves" in entry:
             lines.append(f"| {n} | {entry['columns']} | {entry['moves']} | "
+                         f"{placements(n, entry['moves'], entry['columns'])} | "
                          f"{total_seconds(entry)} | {who_counted(entry['runs'])} |")
         else:
             bound = lower_bound(n, entry["visits"])
+            tried = lower_bound(n, entry["visits"], per_visit=n)
             lines.append(f"| {n} | not finished: counted up to position {entry['position']} "
-                         f"({entry['visits']} row visits) | more than {bound} | "
-                         f"{total_seconds(entry)} so far | {who_counted(entry['runs'])} |")
+                         f"({entry['visits']} row visits) | more than {bound} | more than "
+                         f"{tried} | {total_seconds(entry)} so far | "
+                         f"{who_counted(entry['runs'])} |")
     replace_file(TABLE, "\n".join(lines) + "\n")

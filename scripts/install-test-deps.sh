@@ -5,7 +5,8 @@
 # build, with the i386 and armhf C and C++ libraries and zlib that the 32-bit Linux programs run
 # and link with (Debian's multiarch: the i386 and armhf architectures are added first); Open MPI
 # and MPICH, zlib, and Slurm with munge for queens-cluster and its tests, iproute2 and iptables
-# for the hosts its tests simulate, and FUSE for the file system of its tests whose syncs stall.
+# for the hosts its tests simulate, and FUSE for the file system of its tests whose syncs stall;
+# and Debian's matplotlib, which draws the pictures of the answers table and the benchmarks.
 # With both MPIs installed, plain `mpirun` and `mpicxx` stay Open MPI's (Debian's alternatives
 # rank it above MPICH), but nothing here relies on that: each MPI's programs are called by their
 # own names (mpirun.openmpi, mpiexec.mpich).
@@ -24,4 +25,4 @@ bash "$(dirname "$0")/install-packages.sh" cmake g++ make libgtest-dev googletes
   g++-mingw-w64-i686-posix wine32:i386 g++-i686-linux-gnu libc6:i386 libstdc++6:i386 \
   zlib1g-dev:i386 g++-arm-linux-gnueabihf libc6:armhf libstdc++6:armhf zlib1g-dev:armhf \
   libopenmpi-dev openmpi-bin mpich libmpich-dev zlib1g-dev slurm-wlm munge iproute2 iptables \
-  fuse3 libfuse3-dev pkg-config
+  fuse3 libfuse3-dev pkg-config python3-matplotlib

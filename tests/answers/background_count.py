@@ -9,19 +9,19 @@ Usage: background_count.py ROOT BUILD [unittest arguments]"""
 import fcntl
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 del sys.argv[1:3]
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from answers_tree import AnswersTree  # noqa: E402
 from lasting_search import lasting_search  # noqa: E402
 
+AnswersTree.root = ROOT
 # A board whose count lasts some seconds on the processors it is given (at nice 19 on a busy
 # machine, longer): long enough to follow, pause and stop it part-way, short enough to finish.
 SEARCH = lasting_search(os.path.join(BUILD, "queens"), 5)
@@ -69,48 +69,14 @@ def wait_until(condition, what, timeout=60):
         time.sleep(0.02)
 
 
-class Tree(unittest.TestCase):
-    """A tree of the project's scripts, with its docs/answers/ and the shared folder beside it."""
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.tree = os.path.join(self.folder, "tree")
-        self.shared = os.path.join(self.folder, "shared", "answers")
-        shutil.copytree(os.path.join(ROOT, "scripts"), os.path.join(self.tree, "scripts"),
-                        ignore=shutil.ignore_patterns("__pycache__"))
-        os.makedirs(os.path.join(self.tree, "docs", "answers"))
-        os.makedirs(self.shared)
-        git = ["git", "-C", self.tree, "-c", "user.name=test", "-c", "user.email=test@test"]
-        subprocess.run(git + ["init", "-q"], check=True)
-        subprocess.run(git + ["add", "."], check=True)
-        subprocess.run(git + ["commit", "-q", "-m", "the scripts"], check=True)
-        self.build_name = subprocess.run(git + ["describe", "--always"], check=True,
-                                         capture_output=True, text=True).stdout.strip()
+class Tree(AnswersTree):
+    """The answers tree, with nothing of a background count left running after a test."""
 
     def tearDown(self):
         pid = self.pid()
         if pid and process_state(pid) not in (None, "Z"):
             os.killpg(pid, signal.SIGKILL)  # a test that failed part-way leaves nothing running
-        shutil.rmtree(self.folder)
-
-    def path(self, *parts):
-        return os.path.join(self.tree, *parts)
-
-    def answers(self, *arguments):
-        return subprocess.run([sys.executable, self.path("scripts", "answers.py")] +
-                              list(map(str, arguments)), capture_output=True, text=True,
-                              timeout=120, check=False)
-
-    def said(self, arguments, pattern, status=0):
-        """Runs answers.py: it must write one line, matching pattern, on standard output (standard
-        error for status 2), and end with the status."""
-        result = self.answers(*arguments)
-        line, other = (result.stderr, result.stdout) if status == 2 else \
-            (result.stdout, result.stderr)
-        self.assertRegex(line, rf"^{pattern}\n\Z", arguments)
-        self.assertEqual(other, "", arguments)
-        self.assertEqual(result.returncode, status, arguments)
-        return line
+        super().tearDown()
 
     def pid(self):
         try:
@@ -118,18 +84,6 @@ class Tree(unittest.TestCase):
                 return int(file.read())
         except OSError:
             return None
-
-    def record(self):
-        with open(self.path("docs", "answers", "record.json"), encoding="utf-8") as file:
-            return json.load(file)
-
-    def table_row(self, n):
-        with open(self.path("docs", "answers.md"), encoding="utf-8") as file:
-            return next(line for line in file if line.startswith(f"| {n} |"))
-
-    def write(self, path, text):
-        with open(path, "w", encoding="utf-8") as file:
-            file.write(text)
 
 
 class BackgroundCount(Tree):
@@ -211,7 +165,7 @@ class BackgroundCount(Tree):
         self.assertGreater(int(row["visits"]), int(handed.split("\n")[2].split()[1]))
         self.assertRegex(self.table_row(N),
                          rf"^\| {N} \| not finished: counted up to position {row['position']} "
-                         rf"\({row['visits']} row visits\) \| more than \d+ \| "
+                         rf"\({row['visits']} row visits\) \| more than \d+ \| more than \d+ \| "
                          rf"{round(3720 + run['seconds'], 1)} so far \| 0123abc on 2 cores of AMD "
                          rf"EPYC \(family 25 model 1\): 100 %; {machine_run}: under 1 % \|\n")
         for action in ["status", "pause", "resume", "stop"]:
@@ -228,25 +182,17 @@ class BackgroundCount(Tree):
         self.assertEqual(row["runs"][0], NOTE_RUN)
         total = round(sum(run["seconds"] for run in row["runs"]), 1)
         self.assertRegex(self.table_row(N),
-                         rf"^\| {N} \| {row['columns']} \| {row['moves']} \| {total} \| "
+                         rf"^\| {N} \| {row['columns']} \| {row['moves']} \| \d+ \| {total} \| "
                          rf"0123abc on 2 cores of AMD EPYC \(family 25 model 1\): \d+ %; "
                          rf"{machine_run}: .* \|\n")
-        self.said(["check", BUILD, "--within", "1e9"], rf"N = {N}: same")
+        self.said(["check", BUILD, "--within", "1e9", "--probes", "100000"],
+                  rf"N = {N}: same; placements \d+; visits \d+ within the estimate's 99\.9 % "
+                  r"interval, \d+ to \d+")
         self.said(["background", "start", BUILD, "--sizes", N],
                   rf"answers.py: N = {N} is finished already: nothing started", status=2)
 
 
 class Refusals(Tree):
-    def snapshot(self):
-        """Every file of the docs and the shared folder, with what it holds."""
-        files = {}
-        for top in [self.path("docs"), self.shared]:
-            for folder, _, names in os.walk(top):
-                for name in names:
-                    with open(os.path.join(folder, name), "rb") as file:
-                        files[os.path.join(folder, name)] = file.read()
-        return files
-
     def test_each_mistake_is_one_line_and_status_2_with_nothing_started_or_changed(self):
         empty = os.path.join(self.folder, "empty")
         os.makedirs(empty)
@@ -352,8 +298,10 @@ class EarlierRecord(Tree):
                    "build": "d02f442 (1 core of AMD EPYC)"}}))
         self.assertEqual(self.answers("table").returncode, 0)
         self.assertEqual(self.table_row(8),
-                         "| 8 | 1 5 8 6 3 7 2 4 | 981 | 0.5 | d02f442 on 1 core of AMD EPYC |\n")
-        self.said(["check", BUILD], "N = 8: same")
+                         "| 8 | 1 5 8 6 3 7 2 4 | 981 | 876 | 0.5 | d02f442 on 1 core of AMD EPYC "
+                         "|\n")
+        self.said(["check", BUILD], "N = 8: same; placements 876, as A140450; visits 112 within "
+                  "the estimate's 99.9 % interval, 112 to 112")
 
 
 if __name__ == "__main__":
