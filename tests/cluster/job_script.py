@@ -95,17 +95,18 @@ class JobScriptTest(OnHostsWithSlurm):
         self.assertEqual(self.restarts(job_id), restarts, self.explain(job_id))
 
     def start_requeued(self, job_id, timeout=120):
-        """Starts a requeued job at once, as the cluster guide says to: once squeue shows it
-        PENDING, and its earlier run has left its nodes (`scontrol listpids JOBID` on each lists
-        no process), StartTime=now; and not within 2 s of the requeue (a node refuses a start
-        within the second of it)."""
+        """Starts a requeued job at once, as the cluster guide says one may: once squeue shows
+        it PENDING, and some seconds later, StartTime=now. The seconds here are those until the
+        earlier run's step daemons have left every node (with their steps' sockets, which a
+        start of the same step on the node would find taken), which squeue and `scontrol
+        listpids` do not show, and at least 2 s (a node refuses a start within the second of
+        the requeue)."""
         wait_until(f"job {job_id} to be pending", lambda: self.slurm.run(
             ["squeue", "--noheader", f"--jobs={job_id}", "--format=%T"]).stdout.strip() ==
             "PENDING", timeout)
         pending = time.time()
         wait_until(f"job {job_id}'s earlier run to leave its nodes", lambda: not any(
-            self.slurm.run(["scontrol", "listpids", job_id], host).stdout.splitlines()[1:]
-            for host in self.hosts.names), timeout)
+            self.hosts.processes(host, "slurmstepd") for host in self.hosts.names), timeout)
         time.sleep(max(0.0, pending + 2 - time.time()))
         self.slurm.run(["scontrol", "update", f"JobId={job_id}", "StartTime=now"])
 

@@ -175,5 +175,5 @@ class JobScript(JobScriptTest):
 
 
 if __name__ == "__main__":
-    JobScript.CMAKE, JobScript.BUILD = CMAKE, BUILD
+    JobScriptTest.CMAKE, JobScriptTest.BUILD = CMAKE, BUILD
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

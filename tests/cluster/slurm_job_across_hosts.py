@@ -210,6 +210,5 @@ class FirstMachineLostForGood(JobScriptTest):
 
 
 if __name__ == "__main__":
-    for tests in [JobAcrossHosts, FirstMachineLostForGood]:
-        tests.CMAKE, tests.BUILD = CMAKE, BUILD
+    JobScriptTest.CMAKE, JobScriptTest.BUILD = CMAKE, BUILD
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
