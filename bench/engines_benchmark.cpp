@@ -6,12 +6,15 @@
 #include <sstream>
 #ifdef QUEENS_X86_KERNELS
 #include <x86intrin.h>
+
+#include "avx512_lanes.h"
 #endif
 
 #include "parallel_search.h"
 #include "plain_bitmask_search.h"
 #include "progress_reporter.h"
 #include "search_state.h"
+#include "search_with_counter.h"
 #include "support/step_by_step_search.h"
 
 namespace {
@@ -101,6 +104,35 @@ void EngineOneThreadNoVector(benchmark::State& state) {
   Engine(state, 1, false, fastest_kernel(VectorCap::kNone));
 }
 void EngineAllThreads(benchmark::State& state) { Engine(state, all_threads()); }
+
+// The AVX-512 kernel as a processor without the vector population count (VPOPCNTDQ, before Ice
+// Lake) runs it, counting by table: the program gives it only to such a processor, so the
+// benchmark calls it directly, on one thread, through the same units and batches as the
+// engine's search. Its answer must be the engine's.
+void EngineOneThreadAvx512ByTable(benchmark::State& state) {
+#ifdef QUEENS_X86_KERNELS
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  if (!kernel_runs_here(Kernel::kAvx512Lanes)) {
+    state.SkipWithError("this processor has no AVX-512");
+    return;
+  }
+  Count result;
+  const std::uint64_t start = ticks();
+  for (auto _ : state) {
+    result = find_first_solution_counting_by(n, count_in_avx512_lanes_counting_by_table);
+    benchmark::DoNotOptimize(result);
+  }
+  const std::uint64_t elapsed = ticks() - start;
+  const Count engine = search(n, 1);
+  if (result.visits != engine.visits || result.columns != engine.columns) {
+    state.SkipWithError("the kernel counted by table differs from the engine");
+    return;
+  }
+  report(state, n, result.visits, *to_int64(moves_of(n, result)), elapsed);
+#else
+  state.SkipWithError("the AVX-512 kernel is built for x86 only");
+#endif
+}
 void EngineAllThreadsLiveReader(benchmark::State& state) { Engine(state, all_threads(), true); }
 
 // The boards every engine runs on beside the plain bitmask search.
@@ -119,6 +151,7 @@ BENCHMARK(PlainBitmask)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThread)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThreadAvx2)->Apply(against_plain_bitmask);
 BENCHMARK(EngineOneThreadNoVector)->Apply(against_plain_bitmask);
+BENCHMARK(EngineOneThreadAvx512ByTable)->Apply(against_plain_bitmask);
 BENCHMARK(EngineAllThreads)->Apply(against_plain_bitmask)->UseRealTime();
 
 // The cost of a progress display: the same search with and without a live reader of its count.

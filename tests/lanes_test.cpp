@@ -12,6 +12,7 @@
 #ifdef QUEENS_X86_KERNELS
 #include "avx512_lanes.h"
 #endif
+#include "scalar_lanes.h"
 #include "support/kernels.h"
 #include "support/ordered_units.h"
 #include "support/random_units.h"
@@ -26,8 +27,8 @@ struct Counter {
   std::function<std::optional<Count>(int, std::span<const Unit>, const CalledOff&)> count;
 };
 
-// Every lane kernel that runs here, and the AVX-512 kernel's way for processors without a
-// vector population count.
+// Every lane kernel that runs here, the AVX-512 kernel's way for processors without a vector
+// population count, and the scalar kernel's way for processors without a population count.
 std::vector<Counter> lane_counters_that_run_here() {
   std::vector<Counter> counters;
   for (const Kernel kernel : lane_kernels_that_run_here()) {
@@ -35,6 +36,10 @@ std::vector<Counter> lane_counters_that_run_here() {
                         [kernel](int n, std::span<const Unit> units, const CalledOff& called_off) {
                           return count_in_lanes(kernel, n, units, called_off);
                         }});
+    if (kernel == Kernel::kScalarLanes) {
+      counters.push_back({"scalar lanes, stepping into every child",
+                          count_in_scalar_lanes_stepping_into_every_child});
+    }
 #ifdef QUEENS_X86_KERNELS
     if (kernel == Kernel::kAvx512Lanes) {
       counters.push_back(

@@ -62,9 +62,10 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
   return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(all_or_none)));
 }
 
-// Four lanes, none of which keeps a node from one step to the next; six groups with stacks of
+// Four lanes, none of which keeps a node from one step to the next; eight groups with stacks of
 // their own, stepped in turn: each step waits on its group's previous step all the way through,
-// from the stack's top to the stores it loads back, so the other groups fill the time.
+// from the stack's top to the stores it loads back, so the other groups fill the time (on Zen 5
+// eight beat six by some 8 %, and seven, nine or ten by 2 to 4 %).
 //
 // A step is bound by its vector work (eight shuffles of it on port 5) and by its eight stores.
 // What it needs beside them is kept to a dozen instructions: each field's address is the group's
@@ -72,7 +73,7 @@ QUEENS_TARGET(QUEENS_AVX2) inline unsigned lanes_where(__m256i all_or_none) {
 // sentinels, which only a short stack hands it, and a compression's row holds its count.
 struct Avx2Lanes {
   static constexpr int kLanes = ::kLanes;
-  static constexpr int kGroups = 6;
+  static constexpr int kGroups = 8;
   static constexpr bool kStepsOnlyToBranches = false;
 
   __m256i solutions;  // all ones in a lane whose step made a full board

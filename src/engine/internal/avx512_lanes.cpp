@@ -38,41 +38,39 @@ struct Lanes {
   __m512i open;
 };
 
-// Expand and compress as permutations that a table gives for each 8-bit mask: one shuffle each
-// instead of two, and the one index vector serves every field. A row is the whole index vector,
+// Compress as a permutation that a table gives for each 8-bit mask: one shuffle instead of two
+// (VPCOMPRESSQ), and the one index vector serves every field. A row is the whole index vector,
 // loaded as it stands: widened from bytes it would cost one more shuffle per step.
 struct alignas(64) LaneIndices {
   std::uint64_t lane[8];
 };
 
-// kIndices[kExpand][m]: lane i, when set in m, takes the entry that has as many lanes of m
-// below it. kIndices[kCompress][m]: lane j gets the j-th lane set in m; the lanes after them get
-// lane 0. One table, so that one register reaches both.
-enum IndexKind { kExpand, kCompress };
-
-constexpr std::array<std::array<LaneIndices, 256>, 2> make_indices() {
-  std::array<std::array<LaneIndices, 256>, 2> table{};
+// kCompressions[m]: lane j gets the j-th lane set in m; the lanes after them get lane 0.
+constexpr std::array<LaneIndices, 256> make_compressions() {
+  std::array<LaneIndices, 256> table{};
   for (int mask = 0; mask < 256; ++mask) {
     int rank = 0;
     for (int lane = 0; lane < 8; ++lane) {
       if ((mask >> lane & 1) == 0) continue;
-      table[kExpand][mask].lane[lane] = static_cast<std::uint64_t>(rank);
-      table[kCompress][mask].lane[rank] = static_cast<std::uint64_t>(lane);
+      table[mask].lane[rank] = static_cast<std::uint64_t>(lane);
       ++rank;
     }
   }
   return table;
 }
 
-constexpr std::array<std::array<LaneIndices, 256>, 2> kIndices = make_indices();
+constexpr std::array<LaneIndices, 256> kCompressions = make_compressions();
 
 QUEENS_TARGET(QUEENS_AVX512) inline __m512i indices(const LaneIndices& row) {
   return _mm512_load_si512(&row);
 }
 
+// The takers get the entries from `entries` on, in lane order, each into the lowest taker not
+// yet served: an expanding load, which reads only as many entries as there are takers (on Zen 5
+// a few per cent faster than a whole vector loaded and permuted by a table's row).
 QUEENS_TARGET(QUEENS_AVX512)
-inline __m512i take(__m512i lanes, __mmask8 takers, __m512i expansion, const Mask* entries) {
-  return _mm512_mask_permutexvar_epi64(lanes, takers, expansion, _mm512_loadu_si512(entries));
+inline __m512i take(__m512i lanes, __mmask8 takers, const Mask* entries) {
+  return _mm512_mask_expandloadu_epi64(lanes, takers, entries);
 }
 
 QUEENS_TARGET(QUEENS_AVX512) inline void put(Mask* entries, __m512i compression, __m512i lanes) {
@@ -106,9 +104,8 @@ inline __m512i count_columns<false>(__m512i set) {
 // Eight lanes, which keep a node from one step to the next; five groups with stacks of their
 // own, stepped in turn, so that each one's wait on its own previous step (from its stack's top
 // through the loads to its new top) is hidden by the others: four left the core waiting, six
-// ran out of registers. Port 5, which every permutation and population count needs, comes
-// close behind: the expansion and compression are each one permutation that serves every
-// field, and a step has no mask of working lanes to keep.
+// ran no faster. The expansion is one expanding load a field, the compression one permutation
+// that serves every field, and a step has no mask of working lanes to keep.
 //
 // A third of the row visits are dead ends, children without an open column. A step counts
 // every child of the node it makes at once, and steps only into those children that have
@@ -147,14 +144,13 @@ struct Avx512Lanes {
     const __mmask8 takers = _mm512_testn_epi64_mask(lanes.open, lanes.open);
     const std::ptrdiff_t bottom = top - std::popcount(_cvtmask8_u32(takers));
     const std::ptrdiff_t kept = bottom < 0 ? 0 : bottom;
-    // The takers get the top entries, which stand first in the vector loaded, in lane order.
+    // The takers get the top entries, in lane order.
     // Every field's address is the one pointer and a multiple of the stride.
     Mask* const at = entries + bottom;
-    const __m512i expansion = indices(kIndices[kExpand][_cvtmask8_u32(takers)]);
-    lanes.occupied = take(lanes.occupied, takers, expansion, at + Stacks::kOccupied * stride);
-    lanes.rising = take(lanes.rising, takers, expansion, at + Stacks::kRising * stride);
-    lanes.falling = take(lanes.falling, takers, expansion, at + Stacks::kFalling * stride);
-    lanes.open = take(lanes.open, takers, expansion, at + Stacks::kOpen * stride);
+    lanes.occupied = take(lanes.occupied, takers, at + Stacks::kOccupied * stride);
+    lanes.rising = take(lanes.rising, takers, at + Stacks::kRising * stride);
+    lanes.falling = take(lanes.falling, takers, at + Stacks::kFalling * stride);
+    lanes.open = take(lanes.open, takers, at + Stacks::kOpen * stride);
 
     // lowest_bit, lane by lane.
     const __m512i zero = _mm512_setzero_si512();
@@ -183,7 +179,7 @@ struct Avx512Lanes {
 
     // The children go where the entries taken were, but never over the sentinels.
     Mask* const to = entries + kept;
-    const __m512i compression = indices(kIndices[kCompress][_cvtmask8_u32(pushed)]);
+    const __m512i compression = indices(kCompressions[_cvtmask8_u32(pushed)]);
     put(to + Stacks::kOccupied * stride, compression, occupied);
     put(to + Stacks::kRising * stride, compression, rising);
     put(to + Stacks::kFalling * stride, compression, falling);

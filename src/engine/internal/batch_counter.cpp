@@ -37,7 +37,18 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
     if (batch && batch->solution_unit && found_solution) found_solution();
     return batch;
   }
-  const std::optional<Count> whole = count_in_lanes(kernel, n, units, called_off);
+  const LaneCounter in_lanes = [kernel](std::int32_t board, std::span<const Unit> run,
+                                        const CalledOff& stop) {
+    return count_in_lanes(kernel, board, run, stop);
+  };
+  return count_batch_in_lanes(n, units, in_lanes, called_off, found_solution);
+}
+
+std::optional<BatchCount> count_batch_in_lanes(std::int32_t n, std::span<const Unit> units,
+                                               const LaneCounter& counter,
+                                               const CalledOff& called_off,
+                                               const std::function<void()>& found_solution) {
+  const std::optional<Count> whole = counter(n, units, called_off);
   if (!whole) return std::nullopt;
   if (!whole->found) return BatchCount{*whole, std::nullopt};
   if (found_solution) found_solution();
@@ -49,8 +60,7 @@ std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> unit
   std::size_t end = units.size();
   while (end - begin > 1) {
     const std::size_t middle = begin + (end - begin) / 2;
-    const std::optional<Count> half =
-        count_in_lanes(kernel, n, units.subspan(begin, middle - begin), called_off);
+    const std::optional<Count> half = counter(n, units.subspan(begin, middle - begin), called_off);
     if (!half) return std::nullopt;
     if (half->found) {
       end = middle;

@@ -25,3 +25,15 @@ struct BatchCount {
 std::optional<BatchCount> count_batch(std::int32_t n, std::span<const Unit> units, Kernel kernel,
                                       const CalledOff& called_off,
                                       const std::function<void()>& found_solution = {});
+
+// A way to count units in lanes, as count_in_lanes does with a kernel: the visits below them in
+// no particular order, and whether any of their subtrees holds a solution.
+using LaneCounter =
+    std::function<std::optional<Count>(std::int32_t, std::span<const Unit>, const CalledOff&)>;
+
+// The same as count_batch with a kernel that counts in lanes, given as the way it counts: so a
+// benchmark can run a variant of a kernel that this processor would not be given.
+std::optional<BatchCount> count_batch_in_lanes(std::int32_t n, std::span<const Unit> units,
+                                               const LaneCounter& counter,
+                                               const CalledOff& called_off,
+                                               const std::function<void()>& found_solution = {});
