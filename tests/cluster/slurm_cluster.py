@@ -145,6 +145,34 @@ SlurmctldDebug=debug2
         return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
                 for stamp in stamps]
 
+    def own_folders(self, path):
+        """Makes path a folder of each node's own, as a machine's local disk is, for the jobs
+        that start from now on: each slurmd (whose mount namespace they share) sees there the
+        folder PATH-HOST beside it. Returns those folders, by host; this process sees path as
+        it is."""
+        os.makedirs(path, exist_ok=True)
+        folders = {}
+        for host in self.hosts.names:
+            folders[host] = f"{path}-{host}"
+            os.mkdir(folders[host])
+            for slurmd in self.hosts.processes(host, "slurmd"):
+                subprocess.run(["nsenter", f"--target={slurmd}", "--mount", "mount", "--bind",
+                                folders[host], path], check=True, capture_output=True)
+        return folders
+
+    def job_log(self, job_id):
+        """What slurmctld's log says of a job, and the log of each node (for a failure's
+        message)."""
+        with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8",
+                  errors="replace") as file:
+            lines = [line for line in file if re.search(rf"\bJobId={job_id}\b", line) and
+                     "debug2:" not in line]
+        for host in self.hosts.names:
+            with open(os.path.join(self.folder, host, "slurmd.log"), encoding="utf-8",
+                      errors="replace") as file:
+                lines += [f"{host}: {line}" for line in file if "debug" not in line]
+        return "".join(lines)
+
     def srun(self, ranks, argv, options=()):
         """The srun command line that starts `ranks` ranks of argv (SRUN_MPI) over every host, one
         host after another (rank r on host r mod count); run it with env=self.mpi_env(), from
