@@ -5,8 +5,10 @@
 
 #include "cluster_texts.h"
 #include "command_line.h"
+#include "coordinator.h"
+#include "counting_rank.h"
 #include "mpi_link.h"
-#include "ranks.h"
+#include "mpi_session.h"
 #include "stop_signals.h"
 
 namespace {

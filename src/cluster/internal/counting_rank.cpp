@@ -1,3 +1,5 @@
+#include "counting_rank.h"
+
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -9,7 +11,6 @@
 #include "heartbeat.h"
 #include "machine_share.h"
 #include "part_worker.h"
-#include "ranks.h"
 #include "search_settings.h"
 #include "stop_signals.h"
 

@@ -8,7 +8,3 @@
 // standard output and standard error. Returns the exit status (a stop signal ends the process
 // by that signal instead).
 int coordinate(const ClusterOptions& options, MpiLink& link);
-
-// Every other rank: counts the parts rank 0 hands it until rank 0 says stop; returns the status
-// rank 0 gives. Writes nothing.
-int count_parts(const ClusterOptions& options, MpiLink& link);

@@ -1,3 +1,5 @@
+#include "coordinator.h"
+
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -16,7 +18,6 @@
 #include "printable.h"
 #include "progress_log.h"
 #include "progress_text.h"
-#include "ranks.h"
 #include "search_settings.h"
 #include "solution_report.h"
 #include "stop_checkpoint.h"
