@@ -7,6 +7,7 @@
 
 #include "messages.h"
 #include "mpi_link.h"
+#include "mpi_session.h"
 
 int main(int argc, char** argv) {
   const MpiSession session(argc, argv);

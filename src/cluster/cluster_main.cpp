@@ -1,12 +1,17 @@
 // queens-cluster: the first solution and its moves for one N, counted over every process of an
 // MPI job, with a checkpoint that survives the job being stopped.
+#include <cstdlib>
 #include <iostream>
 #include <variant>
 
 #include "cluster_texts.h"
 #include "command_line.h"
+#include "coordinator.h"
+#include "counting_rank.h"
+#include "exit_status.h"
+#include "kernel_setting.h"
 #include "mpi_link.h"
-#include "ranks.h"
+#include "mpi_session.h"
 #include "stop_signals.h"
 
 namespace {
@@ -16,17 +21,19 @@ int run(int argc, char** argv, MpiLink& link) {
   // Every rank reads the same command line, so each ends alike without a word between them.
   if (std::holds_alternative<HelpWanted>(command_line)) {
     if (link.rank() == 0) std::cout << kUsage << std::flush;
-    return 0;
+    return kClusterDone;
   }
   if (const auto* error = std::get_if<UsageError>(&command_line)) {
     if (link.rank() == 0) {
       std::cerr << kProgramPrefix << error->reason << " (see queens-cluster --help)\n"
                 << std::flush;
     }
-    return 2;
+    return kClusterFailure;
   }
   const ClusterOptions& options = std::get<ClusterOptions>(command_line);
-  return link.rank() == 0 ? coordinate(options, link) : count_parts(options, link);
+  const KernelSetting setting = read_kernel_setting(std::getenv("QUEENS_MAX_ISA"));
+  return link.rank() == 0 ? coordinate(options, setting, link)
+                          : count_parts(options, setting.cap, link);
 }
 
 }  // namespace
@@ -36,7 +43,7 @@ int main(int argc, char** argv) {
   // checkpoint, and other ranks end by it at their next look.
   note_stop_signals();
   MpiSession session(argc, argv);
-  int status = 0;
+  int status = kClusterDone;
   {
     MpiLink link;
     status = run(argc, argv, link);
@@ -45,7 +52,7 @@ int main(int argc, char** argv) {
   // A rank told by rank 0 that the job was stopped ends by the same signal, as rank 0 does: the
   // job's ranks end alike, and MPI's ending would wait for rank 0, which does not finalize.
   for (const int signal : {SIGTERM, SIGINT}) {
-    if (status == 128 + signal) end_by_signal(signal);
+    if (status == stopped_status(signal)) end_by_signal(signal);
   }
   return session.finish(status);
 }

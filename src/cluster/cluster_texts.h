@@ -32,6 +32,9 @@ inline constexpr const char* kUsage =
 
 inline constexpr const char* kProgramPrefix = "queens-cluster: ";
 
+// A whole line on standard error, without its end: the program's name and what it says.
+inline std::string line(const std::string& what) { return kProgramPrefix + what; }
+
 // Why a rank is taken for gone: "rank 3 has not been heard from for 120 s".
 inline std::string silent_rank(int rank, double seconds) {
   std::ostringstream why;

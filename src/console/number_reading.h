@@ -5,10 +5,10 @@
 #include <istream>
 #include <optional>
 
-// One conversion rule for both ways N arrives: skip blanks, tabs, line feeds, vertical tabs,
-// form feeds and carriage returns; take one optional sign and the run of decimal digits after
-// it; the first other character ends the number and stays unread. No digit gives 0, and values
-// outside the 32-bit signed range are clamped to its ends.
+// One conversion rule for both ways N arrives, the one queens-cluster reads its N by too
+// (number_rule.h): blanks skipped, one optional sign and the run of decimal digits after it, the
+// first other character left unread; no digit gives 0, and values outside the 32-bit signed
+// range are clamped to its ends.
 
 // What the keyboard's stream met when its buffer gave no character: the end of the input; a
 // pause that is over (an interrupted read, or a non-blocking input that now has data), so the

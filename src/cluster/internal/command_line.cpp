@@ -5,13 +5,12 @@
 #include <span>
 #include <string_view>
 
+#include "board_limits.h"
+#include "number_rule.h"
 #include "printable.h"
 
 namespace {
 
-// The boards queens takes.
-constexpr std::int32_t kSmallestBoard = 4;
-constexpr std::int32_t kLargestBoard = 50;
 constexpr double kLongestInterval = 1e9;  // seconds, some 30 years
 
 // The options that take seconds, and the least each takes: rank 0 looks at its clock every
@@ -29,18 +28,7 @@ constexpr SecondsOption kSecondsOptions[] = {
 };
 
 bool all_digits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The white space queens skips around N on its command line.
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view without_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
+  return std::all_of(text.begin(), text.end(), [](char c) { return is_decimal_digit(c); });
 }
 
 // The value of decimal digits, leading zeros and all, or nothing when it passes most.
@@ -54,12 +42,6 @@ std::optional<std::int32_t> digits_value(std::string_view text, std::int32_t mos
   return value;
 }
 
-std::optional<std::int32_t> board_size(std::string_view text) {
-  text = without_blanks(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  return digits_value(text, kLargestBoard);
-}
-
 // K threads: digits, from 1 up, more than kMostThreads taken as kMostThreads.
 std::optional<std::int32_t> thread_count(std::string_view text) {
   if (text.empty() || !all_digits(text)) return std::nullopt;
@@ -71,8 +53,7 @@ std::optional<std::int32_t> thread_count(std::string_view text) {
 
 // "-8" is a board the user got wrong, not an option.
 bool is_option(std::string_view argument) {
-  return argument.size() > 1 && argument.front() == '-' &&
-         !(argument[1] >= '0' && argument[1] <= '9');
+  return argument.size() > 1 && argument.front() == '-' && !is_decimal_digit(argument[1]);
 }
 
 // Digits, with at most one point among or after them: 600, 0.2, 5., .5.
@@ -150,10 +131,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   if (!n_text) return UsageError{"N is missing"};
-  const std::optional<std::int32_t> n = board_size(*n_text);
-  if (!n || *n < kSmallestBoard) {
-    return UsageError{"N must be a whole number from " + std::to_string(kSmallestBoard) + " to " +
-                      std::to_string(kLargestBoard) + ", not \"" + printable(*n_text) + "\""};
+  const std::optional<std::int32_t> n = whole_number(*n_text);
+  if (!n || *n < kMinBoardSize || *n > kMaxBoardSize) {
+    return UsageError{"N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
+                      std::to_string(kMaxBoardSize) + ", not \"" + printable(*n_text) + "\""};
   }
   options.n = *n;
   return options;

@@ -1,3 +1,5 @@
+#include "counting_rank.h"
+
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -6,11 +8,10 @@
 
 #include "bounded_exit.h"
 #include "cluster_texts.h"
+#include "exit_status.h"
 #include "heartbeat.h"
 #include "machine_share.h"
 #include "part_worker.h"
-#include "ranks.h"
-#include "search_settings.h"
 #include "stop_signals.h"
 
 namespace {
@@ -23,12 +24,12 @@ constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
 
 [[noreturn]] void leave(MpiLink& link, const std::string& why) {
   std::cerr << ending_the_job(why) << "\n" << std::flush;
-  link.abort_job(2);
+  link.abort_job(kClusterFailure);
 }
 
 }  // namespace
 
-int count_parts(const ClusterOptions& options, MpiLink& link) {
+int count_parts(const ClusterOptions& options, VectorCap cap, MpiLink& link) {
   using Clock = std::chrono::steady_clock;
   const Heartbeat heartbeat(options.silence_limit);
   // Rank 0 says how many threads to count with, once it knows where every rank runs.
@@ -62,7 +63,7 @@ int count_parts(const ClusterOptions& options, MpiLink& link) {
       if (message->tag == Tag::kThreads && !message->words.empty() && !worker) {
         const auto threads = static_cast<int>(
             std::min<std::int64_t>(std::max<std::int64_t>(message->words[0], 1), kMostThreads));
-        worker.emplace(options.n, search_settings(threads));
+        worker.emplace(options.n, SearchOptions{threads, fastest_kernel(cap)});
         if (stopping_since) worker->call_off_after(-1);
       }
       if (message->tag == Tag::kPart && worker && !stopping_since) {

@@ -1,3 +1,5 @@
+#include "coordinator.h"
+
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -10,14 +12,14 @@
 #include "checkpoint_file.h"
 #include "checkpoint_writer.h"
 #include "cluster_texts.h"
+#include "common_texts.h"
+#include "exit_status.h"
 #include "heartbeat.h"
 #include "machine_share.h"
 #include "part_worker.h"
 #include "printable.h"
 #include "progress_log.h"
 #include "progress_text.h"
-#include "ranks.h"
-#include "search_settings.h"
 #include "solution_report.h"
 #include "stop_checkpoint.h"
 #include "stop_signals.h"
@@ -26,12 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Statuses besides a stop signal's: the answer written; bad input or lost output; a search that
-// ended without a solution, which a correct engine never does.
-constexpr int kDone = 0;
-constexpr int kFailure = 2;
-constexpr int kInternalError = 3;
-
 void say(const std::string& line) { std::cerr << line << "\n" << std::flush; }
 
 // The report on standard output; a failure to write it is a failed run.
@@ -39,9 +35,9 @@ int write_report(const Checkpoint& finished) {
   const Checkpoint::Answer& answer = *finished.answer;
   write_solution_report(std::cout, finished.n, answer.columns, answer.moves);
   std::cout.flush();
-  if (!std::cout.fail()) return kDone;
-  say(std::string(kProgramPrefix) + "could not write to standard output");
-  return kFailure;
+  if (!std::cout.fail()) return kClusterDone;
+  say(std::string(kProgramPrefix) + kOutputFailure);
+  return kClusterFailure;
 }
 
 // What rank 0 knows of each rank.
@@ -55,9 +51,10 @@ struct RankState {
 class Coordinator {
  public:
   // resumed: start comes from a checkpoint file, part-way through the search.
-  Coordinator(const ClusterOptions& options, MpiLink& link, std::optional<CheckpointFile> file,
-              const Checkpoint& start, bool resumed)
+  Coordinator(const ClusterOptions& options, VectorCap cap, MpiLink& link,
+              std::optional<CheckpointFile> file, const Checkpoint& start, bool resumed)
       : options_(options),
+        cap_(cap),
         heartbeat_(options.silence_limit),
         link_(link),
         file_(std::move(file)),
@@ -156,21 +153,21 @@ class Coordinator {
                   " cannot be true: the search after its position ends without a solution");
     }
     if (ledger_.no_solution()) {
-      say(std::string(kProgramPrefix) + "internal error: the search for N = " +
-          std::to_string(options_.n) + " ended without a solution");
-      link_.stop_others(kInternalError, heartbeat_.silence_limit);
-      return kInternalError;
+      say(std::string(kProgramPrefix) + kInternalErrorStart + std::to_string(options_.n) +
+          kInternalErrorEnd);
+      link_.stop_others(kClusterInternalError, heartbeat_.silence_limit);
+      return kClusterInternalError;
     }
     // The answer's checkpoint is on disk before the answer is written, since writing it may end
     // the process (SIGPIPE); the answer is written even when its checkpoint could not be, and
     // the failure said after it.
     if (writer_) writer_->offer(ready_text_, ready_generation_);
     const std::optional<CheckpointFile::Problem> problem = written();
-    link_.stop_others(kDone, heartbeat_.silence_limit);
+    link_.stop_others(kClusterDone, heartbeat_.silence_limit);
     const int status = write_report(ledger_.checkpoint());
     if (!problem) return status;
     say(problem->what);
-    return kFailure;
+    return kClusterFailure;
   }
 
  private:
@@ -190,8 +187,8 @@ class Coordinator {
 
   int fail(const std::string& problem) {
     say(problem);
-    link_.stop_others(kFailure, heartbeat_.silence_limit);
-    return kFailure;
+    link_.stop_others(kClusterFailure, heartbeat_.silence_limit);
+    return kClusterFailure;
   }
 
   // The checkpoint as it stands, kept ready for a signal's handler and offered to the writer:
@@ -272,7 +269,7 @@ class Coordinator {
       if (rank != 0) link_.send(rank, Tag::kThreads, {threads});
     }
     if (plan.bound) say(*plan.bound);
-    worker_.emplace(options_.n, search_settings(plan.threads[0]));
+    worker_.emplace(options_.n, SearchOptions{plan.threads[0], fastest_kernel(cap_)});
   }
 
   // A rank is gone: the job ends with where the search stands on disk.
@@ -283,7 +280,7 @@ class Coordinator {
       writer_->offer(ready_text_, ready_generation_);
     }
     if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
-    link_.abort_job(kFailure);
+    link_.abort_job(kClusterFailure);
   }
 
   // Where the checkpoint on disk stands, as the stop's line says it.
@@ -308,7 +305,7 @@ class Coordinator {
     const std::string name = signal_name(signal);
     if (!writer_) {
       say(stopped_without_checkpoint(name));
-      link_.stop_others(128 + signal, Clock::duration::zero());
+      link_.stop_others(stopped_status(signal), Clock::duration::zero());
       end_by_signal(signal);
     }
     // A handler writing on another thread finishes first.
@@ -329,8 +326,8 @@ class Coordinator {
       writer_.reset();
       file_.reset();
       say(stopped_unwritten(name, path, reason));
-      link_.stop_others(kFailure, Clock::duration::zero());
-      return kFailure;
+      link_.stop_others(kClusterFailure, Clock::duration::zero());
+      return kClusterFailure;
     }
     const std::string line = stopped(name, path, standing_on_disk());
     if (by_handler) {
@@ -342,7 +339,7 @@ class Coordinator {
       file_.reset();
     }
     say(line);
-    link_.stop_others(128 + signal, Clock::duration::zero());  // the job is being ended
+    link_.stop_others(stopped_status(signal), Clock::duration::zero());  // the job is being ended
     end_by_signal(signal);
   }
 
@@ -397,6 +394,7 @@ class Coordinator {
   }
 
   const ClusterOptions& options_;
+  const VectorCap cap_;
   const Heartbeat heartbeat_;
   MpiLink& link_;
   std::optional<CheckpointFile> file_;
@@ -419,18 +417,16 @@ class Coordinator {
 
 }  // namespace
 
-int coordinate(const ClusterOptions& options, MpiLink& link) {
-  if (const char* unknown = unknown_vector_cap()) {
-    say(std::string(kProgramPrefix) + "ignoring QUEENS_MAX_ISA=" + printable(unknown) +
-        " (expected " + vector_cap_names() + ")");
-  }
+int coordinate(const ClusterOptions& options, const KernelSetting& setting, MpiLink& link) {
+  if (setting.ignored) say(std::string(kProgramPrefix) + *setting.ignored);
   const auto refuse = [&link, &options](const std::string& problem) {
     say(problem);
-    link.stop_others(kFailure, Heartbeat(options.silence_limit).silence_limit);
-    return kFailure;
+    link.stop_others(kClusterFailure, Heartbeat(options.silence_limit).silence_limit);
+    return kClusterFailure;
   };
   Checkpoint start{options.n, 0, {}, std::nullopt};
-  if (!options.checkpoint) return Coordinator(options, link, std::nullopt, start, false).run();
+  if (!options.checkpoint)
+    return Coordinator(options, setting.cap, link, std::nullopt, start, false).run();
 
   std::variant<CheckpointFile, CheckpointFile::Problem> opened =
       CheckpointFile::open(*options.checkpoint);
@@ -450,10 +446,11 @@ int coordinate(const ClusterOptions& options, MpiLink& link) {
     // storage this job may only read. What a killed job left beside it goes, where it can.
     if (start.answer) {
       file.tidy();
-      link.stop_others(kDone, Heartbeat(options.silence_limit).silence_limit);
+      link.stop_others(kClusterDone, Heartbeat(options.silence_limit).silence_limit);
       return write_report(start);
     }
   }
   if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);
-  return Coordinator(options, link, std::move(file), start, contents.has_value()).run();
+  return Coordinator(options, setting.cap, link, std::move(file), start, contents.has_value())
+      .run();
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "descriptor.h"
+
 namespace {
 
 // Far more than a checkpoint holds; names as long as the system takes.
@@ -55,17 +57,6 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // ahead of it.
 bool newer(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
 
-bool write_all(int descriptor, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t now = ::write(descriptor, bytes, size);
-    if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) return false;
-    bytes += now;
-    size -= static_cast<std::size_t>(now);
-  }
-  return true;
-}
-
 // Safe in a signal handler, unlike the standard library's sleeps.
 void pause_briefly() {
   const timespec millisecond{0, 1000000};
@@ -91,7 +82,7 @@ int write_text(int at, const Text& text) {
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return errno;
   int failure = 0;
-  if (!write_all(descriptor, text.bytes.data(), text.size)) failure = errno != 0 ? errno : EIO;
+  if (!write_all(descriptor, {text.bytes.data(), text.size})) failure = errno != 0 ? errno : EIO;
   if (failure == 0 && ::renameat(at, temporary_name.data(), at, checkpoint_name.data()) != 0) {
     failure = errno;
   }

@@ -30,8 +30,6 @@ Split split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-std::string line(const std::string& what) { return std::string(kProgramPrefix) + what; }
-
 std::optional<std::string> real_folder(const std::string& folder) {
   const std::unique_ptr<char, decltype(&std::free)> real(
       ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), &std::free);

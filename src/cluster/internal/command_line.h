@@ -27,9 +27,10 @@ struct UsageError {
 
 using CommandLine = std::variant<ClusterOptions, HelpWanted, UsageError>;
 
-// N is decimal digits, with an optional leading "+" and any number of leading zeros, from 4 to
-// 50, and white space around it as queens takes it (blanks, tabs, line ends, vertical tabs, form
-// feeds, carriage returns); an argument of "-" and a digit is a wrong N, not an option. SECONDS
+// N is one number of queens' rule and nothing else (whole_number, number_rule.h): decimal
+// digits, with an optional leading "+" and any number of leading zeros, from kMinBoardSize to
+// kMaxBoardSize, with white space around them; an argument of "-" and a digit is a wrong N, not
+// an option. SECONDS
 // is decimal digits with at most one point, at least each option's least (0.01 s, and 1 s for
 // --silence-limit); beyond 1e9 it counts as 1e9. K (--threads) is decimal digits from 1 up;
 // beyond kMostThreads it counts as kMostThreads. Options may come before or after N; "--help"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cluster_texts.h"
+#include "descriptor.h"
 #include "printable.h"
 #include "stop_checkpoint.h"
 #include "stop_signals.h"
@@ -22,20 +23,7 @@ constexpr std::size_t kLargestCheckpoint = 64 * 1024;
 // Made afresh: never an old file, and never through a link planted in its place.
 constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-std::string line(const std::string& what) { return std::string(kProgramPrefix) + what; }
-
 std::string reason(int error) { return std::strerror(error); }
-
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t now = ::write(descriptor, text.data() + written, text.size() - written);
-    if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) return false;
-    written += static_cast<std::size_t>(now);
-  }
-  return true;
-}
 
 }  // namespace
 
