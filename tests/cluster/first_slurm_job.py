@@ -20,7 +20,7 @@ from slurm_cluster import SRUN_MPI, OnHostsWithSlurm, wait_until
 
 ROOT, QUEENS = sys.argv[1:3]
 MARKER = "<!-- a first Slurm job: tests/cluster/first_slurm_job.py runs these steps -->"
-BLOCK = re.compile(rf"^{re.escape(MARKER)}\n```sh\n(.*?)^```$", re.M | re.S)
+BLOCK = re.compile(rf"^{re.escape(MARKER)}\n```sh\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 
 
 def steps(document):

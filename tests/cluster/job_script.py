@@ -135,7 +135,7 @@ class JobScriptTest(OnHostsWithSlurm):
             return ""
 
     def part_way(self, path=None):
-        return re.search(r"^position \d", self.checkpoint_text(path), re.M)
+        return re.search(r"^position \d", self.checkpoint_text(path), re.MULTILINE)
 
     def check_runs(self, job_id, nodes, ends, checkpoint=None, after=()):
         """The job script's lines in the log: which program the job runs, then for each run its
@@ -164,6 +164,6 @@ class JobScriptTest(OnHostsWithSlurm):
             left.append(found.group(found.lastindex) if found else "R")
         expected += [re.escape(line) for line in after]
         self.assertEqual(len(lines), len(expected), self.explain(job_id))
-        for line, pattern in zip(lines, expected):
+        for line, pattern in zip(lines, expected, strict=True):
             self.assertRegex(line, f"^{pattern}$", self.explain(job_id))
         return left

@@ -12,6 +12,7 @@ of this machine's processors, or the first few.
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
 A test class whose tests share hosts and a Slurm derives from OnHostsWithSlurm.
 """
+import contextlib
 import datetime
 import os
 import re
@@ -63,8 +64,8 @@ class SlurmCluster:
         os.chmod(key, 0o600)
         self.munge_socket = os.path.join(self.folder, "munge.socket")
         if partitions is None:
-            partitions = f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES " \
-                         f"MaxTime=INFINITE State=UP\n"
+            partitions = (f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES "
+                          f"MaxTime=INFINITE State=UP\n")
         nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={len(self.cpus)} "
                         f"State=UNKNOWN\n" for host in hosts.names)
         # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
@@ -141,7 +142,7 @@ SlurmctldDebug=debug2
         (sbatch --signal) and ends a job whose time is up."""
         with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8") as file:
             stamps = re.findall(r"^\[([-0-9T:.]+)\] debug2: Testing job time limits", file.read(),
-                                re.M)
+                                re.MULTILINE)
         return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
                 for stamp in stamps]
 
@@ -202,10 +203,8 @@ SlurmctldDebug=debug2
         """Cancels every job and stops the daemons; the hosts' teardown kills what is left of
         the jobs' processes."""
         if self.daemons:
-            try:
+            with contextlib.suppress(subprocess.TimeoutExpired):
                 self.run(["scancel", "--full", "--signal=KILL", "--user=root"], timeout=20)
-            except subprocess.TimeoutExpired:
-                pass
         for daemon in reversed(self.daemons):
             daemon.terminate()
             try:

@@ -20,7 +20,7 @@ from queens_report import report_of_queens
 from slurm_cluster import wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CMAKE, BUILD, QUEENS = sys.argv[1:4]
 # Some seconds of counting, by two ranks on the node's processors: time to stop it part-way,

@@ -21,7 +21,7 @@ from queens_report import report_of_queens
 from slurm_cluster import SRUN_MPI, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CMAKE, BUILD, QUEENS = sys.argv[1:4]
 # Some twenty seconds of counting on the nodes' processors (which the nodes share): a run cut
@@ -132,7 +132,8 @@ class JobAcrossHosts(JobScriptTest):
             # rank: killed, as by a machine's out-of-memory killer.
             before = self.checkpoint_text()
             wait_until("a checkpoint part-way through the search",
-                       lambda: self.part_way() and self.checkpoint_text() != before, 120)
+                       lambda before=before: self.part_way() and self.checkpoint_text() != before,
+                       120)
             for rank in self.hosts.processes(self.hosts.names[1], "queens-cluster"):
                 os.kill(rank, signal.SIGKILL)
             if run == 1:
@@ -162,7 +163,7 @@ class JobAcrossHosts(JobScriptTest):
         self.start_requeued(job_id)
         self.assertEqual(self.wait_for_end(job_id, 60), "FAILED")
         # Nothing counted afresh: node1 keeps what run 1 left, and no other node has a file.
-        left = re.search(r"^visits (\d+)$", self.checkpoint_text(on_first), re.M).group(1)
+        left = re.search(r"^visits (\d+)$", self.checkpoint_text(on_first), re.MULTILINE).group(1)
         self.check_runs(job_id, ["node[1-2]"], ["stopped: requeued by Slurm or by hand"],
                         checkpoint, [
                             f"queens.sbatch: run 2 of job {job_id} on node[2-3]: failed: "

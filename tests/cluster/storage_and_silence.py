@@ -19,7 +19,7 @@ from cluster_support import (MPIRUN, RANK_VARIABLE, alive, rank_process, read_ch
 from queens_report import report_of_queens
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
 # Some ten seconds of counting: a rank frozen once the first parts are added up still holds parts
@@ -165,9 +165,9 @@ class FullStorage(Folder):
         self.assertEqual(job.returncode, 0)
         with open(errors, "rb") as file:
             self.assertEqual(file.read().decode(),
-                             f"queens-cluster: could not write checkpoint {self.path}: No space left "
-                             f"on device; the checkpoint written before stays, and the job counts "
-                             f"on and tries again every 0.05 s\n")
+                             f"queens-cluster: could not write checkpoint {self.path}: No space "
+                             f"left on device; the checkpoint written before stays, and the job "
+                             f"counts on and tries again every 0.05 s\n")
         self.assertIn(b"\nsolution ", read_checkpoint(self.path))
         self.assertEqual(os.listdir(self.mount), ["q.ckpt"])
 
