@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "coordinator.h"
 #include "counting_rank.h"
+#include "estimate_run.h"
 #include "exit_status.h"
 #include "kernel_setting.h"
 #include "mpi_link.h"
@@ -32,6 +33,7 @@ int run(int argc, char** argv, MpiLink& link) {
   }
   const ClusterOptions& options = std::get<ClusterOptions>(command_line);
   const KernelSetting setting = read_kernel_setting(std::getenv("QUEENS_MAX_ISA"));
+  if (options.estimate) return estimate_count(options, setting, link);
   return link.rank() == 0 ? coordinate(options, setting, link)
                           : count_parts(options, setting.cap, link);
 }

@@ -13,6 +13,8 @@
 inline constexpr const char* kUsage =
     "Usage: queens-cluster N [--checkpoint FILE] [--checkpoint-every SECONDS]\n"
     "                        [--progress-every SECONDS] [--silence-limit SECONDS] [--threads K]\n"
+    "       queens-cluster N --estimate [--first-solution \"C1 ... CN\"] [--checkpoint FILE]\n"
+    "                        [--probes P] [--seed S] [--ranks R] [--threads T]\n"
     "Finds the first solution of the N-Queens problem for N from 4 to 50 and the moves the\n"
     "row-by-row search makes up to it, over every process of an MPI job (mpirun, or srun\n"
     "--mpi=pmix), the ranks of a machine sharing the processors they may run on; it also\n"
@@ -27,6 +29,12 @@ inline constexpr const char* kUsage =
     "                              the job ends (default 120, at least 1)\n"
     "  --threads K                 each rank counts with K threads (from 1 up), rather than\n"
     "                              its share of its machine's processors\n"
+    "  --estimate                  count nothing: estimate the count's moves from its first\n"
+    "                              solution (--first-solution, 1-based columns, or a finished\n"
+    "                              --checkpoint), with the time it takes at a rate measured\n"
+    "                              here in a few seconds, and on --ranks R of --threads T\n"
+    "  --probes P, --seed S        the estimate's random probes (default 4000000 a rank) and\n"
+    "                              their seed (default from the clock): the same give the same\n"
     "  --help                      this text\n"
     "SECONDS: decimal digits with at most one point (60, 0.5); beyond 1e9 counts as 1e9.\n";
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "board_limits.h"
@@ -51,6 +54,54 @@ std::optional<std::int32_t> thread_count(std::string_view text) {
   return value;
 }
 
+// Decimal digits, leading zeros and all, up to most; nothing for anything else.
+std::optional<std::uint64_t> decimal_value(std::string_view text, std::uint64_t most) {
+  if (text.empty() || !all_digits(text)) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (most - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The estimate's options, each a whole number within its range, and where each goes.
+struct NumberOption {
+  std::string_view name;
+  std::uint64_t least;
+  std::uint64_t most;
+  const char* range;  // as the messages say it
+};
+constexpr NumberOption kNumberOptions[] = {
+    {"--probes", 1, std::numeric_limits<std::int64_t>::max(), "from 1 to 2^63 - 1"},
+    {"--seed", 0, std::numeric_limits<std::uint64_t>::max(), "from 0 to 2^64 - 1"},
+    {"--ranks", 1, kMostRanks, "from 1 to 10000000"},
+};
+
+std::optional<std::string> set_number(ClusterOptions& options, const NumberOption& option,
+                                      std::string_view text) {
+  const std::optional<std::uint64_t> value = decimal_value(text, option.most);
+  if (!value || *value < option.least) {
+    return std::string(option.name) + " takes a whole number " + option.range + ", not \"" +
+           printable(text) + "\"";
+  }
+  if (option.name == "--probes") options.probes = static_cast<std::int64_t>(*value);
+  if (option.name == "--seed") options.seed = *value;
+  if (option.name == "--ranks") options.ranks = static_cast<std::int32_t>(*value);
+  return std::nullopt;
+}
+
+// The first option given that goes with --estimate only, when --estimate is not given.
+std::optional<std::string> estimate_only(const ClusterOptions& options) {
+  if (options.estimate) return std::nullopt;
+  if (options.first_solution) return "--first-solution";
+  if (options.probes) return "--probes";
+  if (options.seed) return "--seed";
+  if (options.ranks) return "--ranks";
+  return std::nullopt;
+}
+
 // "-8" is a board the user got wrong, not an option.
 bool is_option(std::string_view argument) {
   return argument.size() > 1 && argument.front() == '-' && !is_decimal_digit(argument[1]);
@@ -92,11 +143,29 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const auto seconds_option =
         std::find_if(std::begin(kSecondsOptions), std::end(kSecondsOptions),
                      [&](const SecondsOption& option) { return option.name == argument; });
-    const bool takes_value = argument == "--checkpoint" || argument == "--threads" ||
-                             seconds_option != std::end(kSecondsOptions);
+    const auto number_option =
+        std::find_if(std::begin(kNumberOptions), std::end(kNumberOptions),
+                     [&](const NumberOption& option) { return option.name == argument; });
+    if (argument == "--estimate") {
+      options.estimate = true;
+      continue;
+    }
+    const bool takes_value =
+        argument == "--checkpoint" || argument == "--threads" || argument == "--first-solution" ||
+        seconds_option != std::end(kSecondsOptions) || number_option != std::end(kNumberOptions);
     if (takes_value) {
       if (i + 1 == arguments.size()) return UsageError{std::string(argument) + " needs a value"};
       const std::string_view value = arguments[++i];
+      if (argument == "--first-solution") {
+        options.first_solution = std::string(value);
+        continue;
+      }
+      if (number_option != std::end(kNumberOptions)) {
+        if (std::optional<std::string> problem = set_number(options, *number_option, value)) {
+          return UsageError{*problem};
+        }
+        continue;
+      }
       if (argument == "--checkpoint") {
         if (value.empty()) return UsageError{"--checkpoint needs a file name"};
         options.checkpoint = std::string(value);
@@ -129,6 +198,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else {
       n_text = argument;
     }
+  }
+  if (const std::optional<std::string> option = estimate_only(options)) {
+    return UsageError{*option + " goes with --estimate"};
   }
   if (!n_text) return UsageError{"N is missing"};
   const std::optional<std::int32_t> n = whole_number(*n_text);
