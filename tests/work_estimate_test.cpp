@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "count.h"
@@ -79,6 +81,44 @@ TEST(WorkEstimate, AnEstimateAndItsIntervals) {
   const auto visits = static_cast<double>(count.visits);
   EXPECT_LE(estimate.visits_999.low, visits);
   EXPECT_GE(estimate.visits_999.high, visits);
+}
+
+// The ranks of a job each probe with a seed of their own: their estimates, combined, are their
+// mean by probes, with the smaller error of that mean and its intervals built as one estimate's.
+TEST(WorkEstimate, EstimatesOfSeveralSeedsCombine) {
+  constexpr std::int32_t n = 30;
+  const std::vector<Column> columns = first_solution(n);
+  std::vector<WorkEstimate> estimates;
+  for (const auto& [probes, seed] : {std::pair{20000, 1}, {20000, 2}, {40000, 3}}) {
+    const EstimateResult result = estimate_work(n, columns, probes_and_seed(probes, seed));
+    ASSERT_EQ(result.status, EstimateStatus::kEstimated);
+    estimates.push_back(result.estimate);
+  }
+  const WorkEstimate combined = combined_estimate(n, columns, estimates);
+  const auto share = [&](std::size_t i) {
+    return static_cast<double>(estimates[i].probes) / static_cast<double>(combined.probes);
+  };
+  double visits = 0;
+  double variance = 0;
+  for (std::size_t i = 0; i < estimates.size(); ++i) {
+    visits += share(i) * estimates[i].visits;
+    variance += std::pow(share(i) * estimates[i].standard_error, 2);
+  }
+  EXPECT_EQ(combined.probes, estimates[0].probes + estimates[1].probes + estimates[2].probes);
+  EXPECT_DOUBLE_EQ(combined.visits, visits);
+  EXPECT_DOUBLE_EQ(combined.standard_error, std::sqrt(variance));
+  EXPECT_LT(combined.standard_error, estimates[2].standard_error);
+  const WorkEstimate alone = combined_estimate(n, columns, {estimates.begin(), 1});
+  EXPECT_DOUBLE_EQ(alone.visits, estimates[0].visits);
+  EXPECT_DOUBLE_EQ(alone.visits_95.low, estimates[0].visits_95.low);
+  EXPECT_DOUBLE_EQ(alone.moves_999.high, estimates[0].moves_999.high);
+  // Counted outright, without probes: every estimate the same, and so the combined one.
+  const std::vector<Column> small = first_solution(12);
+  const WorkEstimate exact = estimate_work(12, small, probes_and_seed(1000, 1)).estimate;
+  const WorkEstimate twice = combined_estimate(12, small, std::vector{exact, exact});
+  EXPECT_EQ(twice.standard_error, 0);
+  EXPECT_EQ(twice.visits, exact.visits);
+  EXPECT_EQ(twice.moves_95.low, exact.moves);
 }
 
 // A seed makes the same probes on every target and with every standard library: the estimate

@@ -219,6 +219,21 @@ Interval within(double visits, double error, double z, double least) {
   return {std::max(visits - z * error, least), visits + z * error};
 }
 
+// The intervals of the visits, and the moves, from the visits, their standard error and least.
+void with_intervals(std::int32_t n, std::span<const Column> solution, WorkEstimate& estimate) {
+  estimate.visits_95 =
+      within(estimate.visits, estimate.standard_error, kZ95, estimate.least_visits);
+  estimate.visits_999 =
+      within(estimate.visits, estimate.standard_error, kZ999, estimate.least_visits);
+  double columns = 0;  // 1-based
+  for (const Column column : solution) columns += column + 1;
+  const auto moves = [&](double visits) { return (n + 1) * (visits - (n - 1)) + columns; };
+  estimate.moves = moves(estimate.visits);
+  estimate.moves_standard_error = (n + 1) * estimate.standard_error;
+  estimate.moves_95 = {moves(estimate.visits_95.low), moves(estimate.visits_95.high)};
+  estimate.moves_999 = {moves(estimate.visits_999.low), moves(estimate.visits_999.high)};
+}
+
 WorkEstimate summed(std::int32_t n, std::span<const Column> solution,
                     const std::vector<Subtree>& subtrees) {
   WorkEstimate estimate;
@@ -239,15 +254,8 @@ WorkEstimate summed(std::int32_t n, std::span<const Column> solution,
     }
   }
   estimate.standard_error = std::sqrt(variance);
-  estimate.visits_95 = within(estimate.visits, estimate.standard_error, kZ95, least);
-  estimate.visits_999 = within(estimate.visits, estimate.standard_error, kZ999, least);
-  double columns = 0;  // 1-based
-  for (const Column column : solution) columns += column + 1;
-  const auto moves = [&](double visits) { return (n + 1) * (visits - (n - 1)) + columns; };
-  estimate.moves = moves(estimate.visits);
-  estimate.moves_standard_error = (n + 1) * estimate.standard_error;
-  estimate.moves_95 = {moves(estimate.visits_95.low), moves(estimate.visits_95.high)};
-  estimate.moves_999 = {moves(estimate.visits_999.low), moves(estimate.visits_999.high)};
+  estimate.least_visits = least;
+  with_intervals(n, solution, estimate);
   return estimate;
 }
 
@@ -301,4 +309,26 @@ EstimateResult estimate_work(std::int32_t n, std::span<const Column> solution,
   WorkEstimate estimate = summed(n, solution, *subtrees);
   estimate.probes += dropped;
   return {EstimateStatus::kEstimated, estimate};
+}
+
+WorkEstimate combined_estimate(std::int32_t n, std::span<const Column> solution,
+                               std::span<const WorkEstimate> estimates) {
+  assert(!estimates.empty());
+  double probes = 0;
+  for (const WorkEstimate& estimate : estimates) probes += static_cast<double>(estimate.probes);
+  WorkEstimate combined;
+  double variance = 0;
+  for (const WorkEstimate& estimate : estimates) {
+    // Estimates counted outright, without a probe, are all the same: their plain mean.
+    const double weight = probes > 0 ? static_cast<double>(estimate.probes) / probes
+                                     : 1.0 / static_cast<double>(estimates.size());
+    combined.visits += weight * estimate.visits;
+    variance += weight * weight * estimate.standard_error * estimate.standard_error;
+    combined.probes += estimate.probes;
+    combined.counted_visits = std::max(combined.counted_visits, estimate.counted_visits);
+    combined.least_visits = std::max(combined.least_visits, estimate.least_visits);
+  }
+  combined.standard_error = std::sqrt(variance);
+  with_intervals(n, solution, combined);
+  return combined;
 }

@@ -48,6 +48,7 @@ struct WorkEstimate {
   Interval moves_999;
   std::int64_t probes = 0;    // made: a few more or fewer than asked
   double counted_visits = 0;  // of visits, those counted outright: the path, the small subtrees
+  double least_visits = 0;    // known to be there, which no interval goes below
 };
 
 enum class EstimateStatus {
@@ -71,3 +72,9 @@ struct EstimateResult {
 // bits between operations) could differ, in their last bits.
 EstimateResult estimate_work(std::int32_t n, std::span<const Column> solution,
                              const EstimateOptions& options);
+
+// Estimates of the same work from the same solution, each made with a seed of its own (the ranks
+// of a job, each probing), as one: their mean weighted by their probes, which keeps it unbiased,
+// with its standard error and intervals. At least one estimate.
+WorkEstimate combined_estimate(std::int32_t n, std::span<const Column> solution,
+                               std::span<const WorkEstimate> estimates);

@@ -28,7 +28,8 @@ LINES = re.compile(
     rf"high (?P<high>{NUMBER})\n"
     rf"moves (?P<moves>{NUMBER}) se {NUMBER} low {NUMBER} high {NUMBER}\n"
     rf"probes (?P<probes>[0-9]+) seed (?P<seed>[0-9]+) seconds [0-9]+\.[0-9][0-9]\n"
-    rf"rate (?P<rate>{NUMBER}) moves/s ranks 1 threads (?P<threads>[0-9]+)\n"
+    rf"rate (?P<rate>{NUMBER}) moves/s ranks (?P<measured_ranks>[0-9]+) "
+    rf"threads (?P<threads>[0-9]+)\n"
     rf"time {NUMBER} (?:s|min|h|days|years)\n"
     rf"(?P<what_if>rate (?P<what_if_rate>{NUMBER}) moves/s ranks (?P<ranks>[0-9]+) "
     rf"threads (?P<all_threads>[0-9]+)\ntime {NUMBER} (?:s|min|h|days|years)\n)?")
@@ -61,8 +62,8 @@ class Estimate(unittest.TestCase):
             os.remove(os.path.join(self.folder, name))
         os.rmdir(self.folder)
 
-    def estimate(self, arguments):
-        result = run([CLUSTER] + arguments)
+    def estimate(self, arguments, launcher=()):
+        result = run(list(launcher) + [CLUSTER] + arguments)
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
         match = LINES.fullmatch(result.stdout.decode())
@@ -104,6 +105,30 @@ class Estimate(unittest.TestCase):
         other, _ = self.estimate(["46", "--estimate", "--seed", "12346", "--probes", "300000",
                                   "--first-solution", known["solution"]])
         self.assertNotEqual(other.split("\n")[0], given.split("\n")[0])
+
+    def test_every_rank_probes_and_the_estimates_combine(self):
+        known = finished_fields(46)
+        arguments = ["46", "--estimate", "--seed", "12345", "--first-solution", known["solution"]]
+        alone, _ = self.estimate(arguments + ["--probes", "300000"])
+        for ranks in [1, 2, 3]:
+            launcher = MPIRUN + ["-n", str(ranks)]
+            with self.subTest(ranks=ranks):
+                # The probes asked for, shared out among the ranks.
+                lines, match = self.estimate(arguments + ["--probes", "300000"], launcher)
+                self.assertEqual(match["measured_ranks"], str(ranks))
+                self.assertGreaterEqual(int(match["threads"]), ranks)
+                self.assertLess(abs(int(match["probes"]) - 300000), 1000 * ranks)
+                self.assertLessEqual(float(match["low"]), int(known["visits"]))
+                self.assertGreaterEqual(float(match["high"]), int(known["visits"]))
+                if ranks == 1:  # rank 0 probes with the seed itself
+                    self.assertEqual(lines.split("\n")[:2], alone.split("\n")[:2])
+                else:
+                    self.assertNotEqual(lines.split("\n")[0], alone.split("\n")[0])
+        # Without --probes, each rank makes the default: three ranks, three times the probes.
+        _, one = self.estimate(arguments)
+        _, three = self.estimate(arguments, MPIRUN + ["-n", "3"])
+        self.assertLess(abs(int(three["probes"]) - 3 * int(one["probes"])), 1000)
+        self.assertLess(float(three["se"]), float(one["se"]) / 1.5)
 
     def test_the_seed_from_the_clock_is_said(self):
         _, first = self.estimate(["30", "--estimate", "--probes", "1000", "--first-solution",
@@ -225,10 +250,12 @@ class BadInput(unittest.TestCase):
              f"{name} is cut short"),
         ]
         for arguments, contents, reason in cases:
-            with self.subTest(arguments=arguments, contents=contents):
-                self.refused(["8", "--estimate"] + arguments, contents, f"queens-cluster: {reason}")
-                if contents is not None:
-                    os.remove(self.path)
+            for launcher in [(), tuple(MPIRUN + ["-n", "2"])]:
+                with self.subTest(arguments=arguments, contents=contents, launcher=launcher):
+                    self.refused(["8", "--estimate"] + arguments, contents,
+                                 f"queens-cluster: {reason}", launcher)
+                    if contents is not None:
+                        os.remove(self.path)
 
     def test_usage_errors(self):
         probes = "--probes takes a whole number from 1 to 2^63 - 1, not "

@@ -2,13 +2,17 @@
 // user gives it, and the lines it writes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "command_line.h"
+#include "estimate_share.h"
 #include "estimate_text.h"
 #include "first_solution.h"
 
@@ -211,6 +215,66 @@ TEST(EstimateText, CountedOutrightIsWhole) {
             "probes 0 seed 7 seconds 0.00\n"
             "rate 2.5e-3 moves/s ranks 1 threads 1\n"
             "time 4.5 days\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EstimateShare, ProbesSharedOutAndSeedsOfTheirOwn) {
+  // Shared out, the ranks make the probes asked for; none is left with none.
+  std::int64_t all = 0;
+  for (int rank = 0; rank < 7; ++rank) all += rank_probes(1000003, rank, 7);
+  EXPECT_EQ(all, 1000003);
+  EXPECT_EQ(rank_probes(2, 4, 5), 1);
+  EXPECT_EQ(rank_probes(std::nullopt, 3, 5), kDefaultProbes);
+  // Rank 0 keeps the seed; the others' never match a rank 0 of a nearby seed, nor each other.
+  EXPECT_EQ(rank_seed(12345, 0), 12345u);
+  std::set<std::uint64_t> seeds;
+  for (std::uint64_t seed = 0; seed < 100; ++seed) {
+    for (int rank = 0; rank < 100; ++rank) seeds.insert(rank_seed(seed, rank));
+  }
+  EXPECT_EQ(seeds.size(), 100u * 100u);
+}
+
+TEST(EstimateShare, MessagesCarryThemWhole) {
+  const EstimateShare share{
+      std::numeric_limits<std::uint64_t>::max(), 4000000, 64, {0, 4, 7, 5, 2, 6, 1, 3}};
+  const std::optional<EstimateShare> back = share_from(share_words(share), 8);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->seed, share.seed);
+  EXPECT_EQ(back->probes, share.probes);
+  EXPECT_EQ(back->threads, share.threads);
+  EXPECT_EQ(back->solution, share.solution);
+  EXPECT_FALSE(share_from(share_words(share), 9));  // of another board
+  Words no_probes = share_words(share);
+  no_probes[1] = 0;
+  EXPECT_FALSE(share_from(no_probes, 8));
+
+  ShareFound found;
+  found.estimated = true;
+  found.estimate.probes = 3999987;
+  found.estimate.visits = 1.51744414087791e14;
+  found.estimate.standard_error = 1.52638848402e11;
+  found.estimate.counted_visits = 231127773;
+  found.estimate.least_visits = 231127900.5;
+  found.seconds = 2.54;
+  found.rate = 1.4e11;
+  found.threads = 5;
+  const std::optional<ShareFound> got = found_from(found_words(found));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->estimate.probes, found.estimate.probes);
+  EXPECT_EQ(got->estimate.visits, found.estimate.visits);  // bit for bit
+  EXPECT_EQ(got->estimate.standard_error, found.estimate.standard_error);
+  EXPECT_EQ(got->estimate.counted_visits, found.estimate.counted_visits);
+  EXPECT_EQ(got->estimate.least_visits, found.estimate.least_visits);
+  EXPECT_EQ(got->seconds, found.seconds);
+  EXPECT_EQ(got->rate, found.rate);
+  EXPECT_EQ(got->threads, found.threads);
+  Words negative = found_words(found);
+  negative[2] = std::bit_cast<std::int64_t>(-1.0);
+  EXPECT_FALSE(found_from(negative));
+  EXPECT_FALSE(found_from({}));
 }
 
 }  // namespace

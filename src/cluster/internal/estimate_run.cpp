@@ -1,42 +1,40 @@
 #include "estimate_run.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "bounded_exit.h"
 #include "checkpoint.h"
 #include "checkpoint_file.h"
 #include "cluster_texts.h"
 #include "common_texts.h"
+#include "estimate_share.h"
 #include "estimate_text.h"
 #include "exit_status.h"
 #include "first_solution.h"
 #include "heartbeat.h"
 #include "machine_share.h"
-#include "parallel_search.h"
 #include "printable.h"
+#include "stop_signals.h"
 #include "work_estimate.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The rate is measured by counting this long from the start of the search: long enough for the
-// threads to be busy and the batches to settle, short against the estimate's own seconds.
-constexpr auto kRateCount = std::chrono::seconds(3);
-
 // A whole line for the user on standard error, without its end.
 struct Refusal {
   std::string line;
 };
-
-double seconds_since(Clock::time_point began) {
-  return std::chrono::duration<double>(Clock::now() - began).count();
-}
 
 // The first solution from --first-solution, from a finished checkpoint, or from both when they
 // agree; a checkpoint part-way must not have passed the solution given.
@@ -83,63 +81,241 @@ std::variant<std::vector<Column>, Refusal> first_solution_of(const ClusterOption
                       "N up to 61 as OEIS A141843")};
 }
 
-// The moves a second of a count from the search's start, for kRateCount, with these threads.
-double measured_rate(std::int32_t n, int threads, Kernel kernel) {
-  std::atomic<std::int64_t> progress{0};
-  const Clock::time_point began = Clock::now();
-  SearchOptions search{threads, kernel};
-  search.progress = &progress;
-  search.called_off = [began] { return Clock::now() - began >= kRateCount; };
-  const std::optional<Count> count = find_first_solution_below(n, {}, search);
-  const double seconds = std::max(seconds_since(began), 1e-9);
-  // A board counted to its end before the time is up: its moves, all of them.
-  const double moves =
-      count ? static_cast<double>(moves_of(n, *count)) : static_cast<double>(progress.load());
-  return moves / seconds;
-}
-
 std::uint64_t seed_from_the_clock() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+[[noreturn]] void leave(MpiLink& link, const std::string& why) {
+  std::cerr << ending_the_job(why) << "\n" << std::flush;
+  link.abort_job(kClusterFailure);
+}
+
+// Runs a share on a thread of its own, so that the rank's own thread goes on talking and
+// listening meanwhile; on this thread when the system has no other to give.
+class ShareRun {
+ public:
+  ShareRun(std::int32_t n, const EstimateShare& share, Kernel kernel) {
+    try {
+      found_ = std::async(std::launch::async, find_share, n, share, kernel);
+    } catch (const std::system_error&) {
+      std::promise<ShareFound> here;
+      here.set_value(find_share(n, share, kernel));
+      found_ = here.get_future();
+    }
+  }
+
+  // What the share found, once it has, the first time it is asked after that.
+  std::optional<ShareFound> take() {
+    if (!found_.valid() || found_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return std::nullopt;
+    }
+    return found_.get();
+  }
+
+ private:
+  std::future<ShareFound> found_;
+};
+
+// Ranks leave MPI_Init_thread moments apart: a rank's first word, this long after its start, is
+// the job's first message (as counting_rank.cpp says why).
+constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
+
+// Rank 0: what it asks of every rank, and what they found together.
+class EstimateCoordinator {
+ public:
+  EstimateCoordinator(const ClusterOptions& options, const KernelSetting& setting, MpiLink& link)
+      : options_(options),
+        setting_(setting),
+        link_(link),
+        heartbeat_(options.silence_limit),
+        places_(static_cast<std::size_t>(link.size())),
+        found_(static_cast<std::size_t>(link.size())),
+        heard_(static_cast<std::size_t>(link.size()), Clock::now()) {}
+
+  int run(const std::vector<Column>& solution) {
+    places_[0] = this_rank_place();
+    while (!everyone_placed()) look();
+    const ThreadPlan plan = plan_threads(places_, std::nullopt);
+    const std::uint64_t seed = options_.seed.value_or(seed_from_the_clock());
+    std::optional<ShareRun> own;
+    for (int rank = 0; rank < link_.size(); ++rank) {
+      EstimateShare share{rank_seed(seed, rank), rank_probes(options_.probes, rank, link_.size()),
+                          plan.threads[static_cast<std::size_t>(rank)], solution};
+      if (rank == 0) {
+        own.emplace(options_.n, share, fastest_kernel(setting_.cap));
+      } else {
+        link_.send(rank, Tag::kEstimate, share_words(share));
+      }
+    }
+    while (!everyone_found()) {
+      if (!found_[0]) found_[0] = own->take();
+      look();
+    }
+
+    std::vector<WorkEstimate> estimates;
+    EstimateFindings findings;
+    findings.seed = seed;
+    findings.ranks = link_.size();
+    findings.threads = 0;
+    for (const std::optional<ShareFound>& found : found_) {
+      if (!found->estimated) {
+        return refuse(line("--first-solution is not the first solution of N = " +
+                           std::to_string(options_.n) + ": the search finds another before it"));
+      }
+      estimates.push_back(found->estimate);
+      findings.rate += found->rate;
+      findings.threads += found->threads;
+      findings.seconds = std::max(findings.seconds, found->seconds);
+    }
+    findings.estimate = combined_estimate(options_.n, solution, estimates);
+    std::optional<WhatIf> what_if;
+    if (options_.ranks || options_.threads) {
+      what_if = WhatIf{options_.ranks.value_or(1), options_.threads.value_or(plan.threads[0])};
+    }
+    std::cout << estimate_lines(findings, what_if ? &*what_if : nullptr) << std::flush;
+    const int status = std::cout.fail() ? kClusterFailure : kClusterDone;
+    if (status != kClusterDone) say(line(kOutputFailure));
+    link_.stop_others(status, heartbeat_.silence_limit);
+    return status;
+  }
+
+  int refuse(const std::string& whole_line) {
+    say(whole_line);
+    link_.stop_others(kClusterFailure, heartbeat_.silence_limit);
+    return kClusterFailure;
+  }
+
+ private:
+  static void say(const std::string& whole_line) { std::cerr << whole_line << "\n" << std::flush; }
+
+  bool everyone_placed() const {
+    return std::all_of(places_.begin(), places_.end(),
+                       [](const RankPlace& place) { return !place.machine.empty(); });
+  }
+
+  bool everyone_found() const {
+    return std::all_of(found_.begin(), found_.end(),
+                       [](const std::optional<ShareFound>& found) { return found.has_value(); });
+  }
+
+  // What has arrived, a heartbeat when one is due, and the job ended for a stop signal or a
+  // rank gone; then a moment's sleep.
+  void look() {
+    if (const int signal = stop_signal(); signal != 0) stop(signal);
+    while (std::optional<Received> message = link_.receive()) take(*message);
+    if (const std::optional<LinkFailure>& failure = link_.failure()) lose(failure->why());
+    const Clock::time_point now = Clock::now();
+    for (int rank = 1; rank < link_.size(); ++rank) {
+      if (now - heard_[static_cast<std::size_t>(rank)] > heartbeat_.silence_limit) {
+        lose(silent_rank(rank, options_.silence_limit));
+      }
+    }
+    if (now - beaten_ >= heartbeat_.every) {
+      for (int rank = 1; rank < link_.size(); ++rank) {
+        if (link_.heard_from(rank)) link_.send(rank, Tag::kHeartbeat, {});
+      }
+      beaten_ = now;
+    }
+    std::this_thread::sleep_for(kLookEvery);
+  }
+
+  void take(const Received& message) {
+    if (message.from <= 0 || message.from >= link_.size()) return;
+    const auto rank = static_cast<std::size_t>(message.from);
+    heard_[rank] = Clock::now();
+    if (message.tag == Tag::kHello && places_[rank].machine.empty()) {
+      places_[rank] = place_from(message.words)
+                          .value_or(RankPlace{"rank " + std::to_string(message.from), {}, {}});
+      if (places_[rank].machine.empty()) places_[rank].machine = "rank " + std::to_string(rank);
+    }
+    if (message.tag == Tag::kEstimated && !found_[rank]) found_[rank] = found_from(message.words);
+    if (message.tag == Tag::kStopping && !message.words.empty()) {
+      stop(message.words[0] == SIGINT ? SIGINT : SIGTERM);
+    }
+  }
+
+  // Nothing is kept: the job ends by the signal at once.
+  [[noreturn]] void stop(int signal) {
+    link_.stop_others(stopped_status(signal), Clock::duration::zero());
+    end_by_signal(signal);
+  }
+
+  [[noreturn]] void lose(const std::string& why) {
+    say(ending_the_job(why));
+    link_.abort_job(kClusterFailure);
+  }
+
+  const ClusterOptions& options_;
+  const KernelSetting& setting_;
+  MpiLink& link_;
+  const Heartbeat heartbeat_;
+  std::vector<RankPlace> places_;  // by rank, from their hellos
+  std::vector<std::optional<ShareFound>> found_;
+  std::vector<Clock::time_point> heard_;
+  Clock::time_point beaten_ = Clock::now();
+};
+
+// Any other rank: its place said, its share found and sent back, until rank 0 says the job is
+// over.
+int share_estimate(const ClusterOptions& options, const KernelSetting& setting, MpiLink& link) {
+  const Heartbeat heartbeat(options.silence_limit);
+  std::this_thread::sleep_for(kFirstWordAfter);
+  link.send(0, Tag::kHello, place_words(this_rank_place()));
+  std::optional<ShareRun> share;
+  Clock::time_point heard = Clock::now();
+  Clock::time_point beat = Clock::now();
+  std::optional<Clock::time_point> stopping_since;
+  for (;;) {
+    if (const int signal = stop_signal(); signal != 0) {
+      if (!stopping_since) {
+        link.send(0, Tag::kStopping, {signal});
+        stopping_since = Clock::now();
+      } else if (Clock::now() - *stopping_since > kLeaveWithin) {
+        end_by_signal(signal);  // rank 0 never answered
+      }
+    }
+    while (std::optional<Received> message = link.receive()) {
+      if (message->from != 0) continue;
+      heard = Clock::now();
+      if (message->tag == Tag::kStop && !message->words.empty()) {
+        link.send(0, Tag::kBye, {});
+        return static_cast<int>(message->words[0]);
+      }
+      if (message->tag == Tag::kEstimate && !share) {
+        if (std::optional<EstimateShare> asked = share_from(message->words, options.n)) {
+          share.emplace(options.n, *asked, fastest_kernel(setting.cap));
+        }
+      }
+    }
+    if (share) {
+      if (std::optional<ShareFound> found = share->take()) {
+        link.send(0, Tag::kEstimated, found_words(*found));
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    if (now - beat >= heartbeat.every) {
+      link.send(0, Tag::kHeartbeat, {});
+      beat = now;
+    }
+    if (const std::optional<LinkFailure>& failure = link.failure()) {
+      if (stopping_since) end_by_signal(stop_signal());
+      leave(link, failure->why());
+    }
+    if (now - heard > heartbeat.rank_zero_limit) {
+      leave(link, silent_rank(0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count()));
+    }
+    std::this_thread::sleep_for(kLookEvery);
+  }
 }
 
 }  // namespace
 
 int estimate_count(const ClusterOptions& options, const KernelSetting& setting, MpiLink& link) {
-  const auto refuse = [&](const std::string& whole_line) {
-    if (link.rank() == 0) std::cerr << whole_line << "\n" << std::flush;
-    return kClusterFailure;
-  };
-  if (link.size() > 1) return refuse(line("--estimate runs alone, in one process"));
+  if (link.rank() != 0) return share_estimate(options, setting, link);
   if (setting.ignored) std::cerr << line(*setting.ignored) << "\n" << std::flush;
+  EstimateCoordinator coordinator(options, setting, link);
   std::variant<std::vector<Column>, Refusal> solution = first_solution_of(options);
-  if (const auto* refusal = std::get_if<Refusal>(&solution)) return refuse(refusal->line);
-  const std::vector<Column>& columns = std::get<std::vector<Column>>(solution);
-
-  const ThreadPlan plan = plan_threads({this_rank_place()}, std::nullopt);
-  EstimateOptions estimate_options;
-  estimate_options.probes = options.probes.value_or(kDefaultProbes);
-  estimate_options.seed = options.seed.value_or(seed_from_the_clock());
-  estimate_options.threads = plan.threads[0];
-  estimate_options.kernel = fastest_kernel(setting.cap);
-  const Clock::time_point began = Clock::now();
-  const EstimateResult result = estimate_work(options.n, columns, estimate_options);
-  const double seconds = seconds_since(began);
-  if (result.status != EstimateStatus::kEstimated) {
-    return refuse(line("--first-solution is not the first solution of N = " +
-                       std::to_string(options.n) + ": the search finds another before it"));
-  }
-
-  EstimateFindings findings;
-  findings.estimate = result.estimate;
-  findings.seed = estimate_options.seed;
-  findings.seconds = seconds;
-  findings.threads = plan.threads[0];
-  findings.rate = measured_rate(options.n, findings.threads, estimate_options.kernel);
-  std::optional<WhatIf> what_if;
-  if (options.ranks || options.threads) {
-    what_if = WhatIf{options.ranks.value_or(1), options.threads.value_or(findings.threads)};
-  }
-  std::cout << estimate_lines(findings, what_if ? &*what_if : nullptr) << std::flush;
-  if (std::cout.fail()) return refuse(line(kOutputFailure));
-  return kClusterDone;
+  if (const auto* refusal = std::get_if<Refusal>(&solution))
+    return coordinator.refuse(refusal->line);
+  return coordinator.run(std::get<std::vector<Column>>(solution));
 }
