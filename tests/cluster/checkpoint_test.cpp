@@ -77,6 +77,47 @@ TEST(Checkpoint, TextIsSmallAndReadsBackAsWritten) {
             std::string::npos);
 }
 
+// A count given its first solution keeps it, in version 3, part-way and finished; a count
+// without one writes version 2, as earlier builds read it.
+TEST(Checkpoint, AFirstSolutionIsKeptInTheThirdVersion) {
+  Checkpoint given = searching();
+  given.first_solution = std::vector<Column>{0, 4, 7, 5, 2, 6, 1, 3};
+  const std::string body =
+      "queens-cluster checkpoint 3\n"
+      "n 8\n"
+      "visits 1234\n"
+      "seconds 3725.125\n"
+      "first-solution 1 5 8 6 3 7 2 4\n"
+      "position 1 3 5\n";
+  const std::string text = checkpoint_text(given);
+  EXPECT_EQ(text.substr(0, body.size()), body);
+  EXPECT_EQ(version_for(given), 3);
+  EXPECT_EQ(version_for(searching()), 2);
+  Checkpoint done = finished();
+  done.first_solution = given.first_solution;
+  for (const Checkpoint& checkpoint : {given, done}) {
+    const std::string written = checkpoint_text(checkpoint);
+    const auto read = read_checkpoint(written, 8);
+    ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << written << problem(written);
+    EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << written;
+  }
+  // Version 3 always has the line, and it holds a solution of the board.
+  const std::string v3 = "queens-cluster checkpoint 3\nn 8\nvisits 1234\nseconds 1.000\n";
+  EXPECT_EQ(problem(sealed(v3 + "position 1 3 5\n")),
+            "is not a complete checkpoint: no first solution");
+  EXPECT_EQ(problem(sealed(v3 + "first-solution 1 5 8 6 3 7 4 2\nposition 1 3 5\n")),
+            "is not a complete checkpoint: its first solution is not one");
+  EXPECT_EQ(problem(sealed(v3 + "first-solution 1 5 8\nposition 1 3 5\n")),
+            "is not a complete checkpoint: its first solution is not one");
+  EXPECT_EQ(problem(sealed(v3 + "first-solution 1  5 8 6 3 7 2 4\nposition 1 3 5\n")),
+            "is not a complete checkpoint: its first solution is not plain decimal columns "
+            "separated by single spaces");
+  // Version 2 has none.
+  EXPECT_EQ(problem(sealed("queens-cluster checkpoint 2\nn 8\nvisits 1234\nseconds 1.000\n"
+                           "first-solution 1 5 8 6 3 7 2 4\nposition 1 3 5\n")),
+            "is not a complete checkpoint: neither a position nor a solution");
+}
+
 TEST(Checkpoint, TheFirstVersionReadsAsItWasWrittenWithoutItsCountingTime) {
   for (Checkpoint checkpoint : {searching(), finished(), Checkpoint{8, 0, {}, {}}}) {
     const std::string text = checkpoint_text(checkpoint, 1);
@@ -158,18 +199,18 @@ TEST(Checkpoint, SaysWhatIsWrong) {
       {good + "x", 8, "has bytes after its checksum"},
       {good + good, 8, "has bytes after its checksum"},
       {"hello\n", 8, "is not a queens-cluster checkpoint"},
-      {"queens-cluster checkpoint 3\nn 8\n", 8,
-       "is in format version \"3\", and this program reads versions 1 and 2"},
+      {"queens-cluster checkpoint 4\nn 8\n", 8,
+       "is in format version \"4\", and this program reads versions 1, 2 and 3"},
       {"queens-cluster checkpoint 0\nn 8\n", 8,
-       "is in format version \"0\", and this program reads versions 1 and 2"},
+       "is in format version \"0\", and this program reads versions 1, 2 and 3"},
       // The line ends of another system, a space: shown as they are, on one line.
       {"queens-cluster checkpoint 2\r\nn 8\r\n", 8,
-       "is in format version \"2\\x0d\", and this program reads versions 1 and 2"},
+       "is in format version \"2\\x0d\", and this program reads versions 1, 2 and 3"},
       {"queens-cluster checkpoint 1 \nn 8\n", 8,
-       "is in format version \"1 \", and this program reads versions 1 and 2"},
+       "is in format version \"1 \", and this program reads versions 1, 2 and 3"},
       {"queens-cluster checkpoint " + std::string(40, '1') + "\n", 8,
        "is in format version \"" + std::string(32, '1') +
-           "...\", and this program reads versions 1 and 2"},
+           "...\", and this program reads versions 1, 2 and 3"},
       // Edited by hand, the checksum made anew: each line's value is still read whole.
       {checkpoint_text({1001, 0, {}, std::nullopt}), 8, "is for N = 1001, not 8"},
       {sealed(v2 + "n " + std::string(40, '9') + "\nvisits 0\nseconds 0.000\nposition\n"), 8,

@@ -166,9 +166,9 @@ class BadInput(unittest.TestCase):
             (self.finished + b"\n", "has bytes after its checksum"),
             (nine, "is for N = 9, not 8"),
             (b"queens-cluster checkpoint 7\n", "is in format version \"7\", and this program "
-                                                "reads versions 1 and 2"),
+                                                "reads versions 1, 2 and 3"),
             (b"queens-cluster checkpoint 2\r\nn 8\r\n", "is in format version \"2\\x0d\", and "
-                                                        "this program reads versions 1 and 2"),
+                                                        "this program reads versions 1, 2 and 3"),
             (sealed(b"queens-cluster checkpoint 2\nn 8\nvisits 0\nseconds 0.000\nposition \n"),
              "is not a complete checkpoint: its position is not plain decimal columns separated "
              "by single spaces"),

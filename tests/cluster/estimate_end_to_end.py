@@ -6,15 +6,24 @@ status 2, nothing counted or written.
 Usage: estimate_end_to_end.py QUEENS_CLUSTER QUEENS [unittest arguments]"""
 import os
 import re
+import signal
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
 import queens_report
-from cluster_support import MPIRUN, per_mpi, run
+from cluster_support import MPIRUN, per_mpi, run, start, wait_for_position
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from lasting_search import lasting_search
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
+# Seconds of counting: long enough for progress lines and a stop part-way.
+LONG = lasting_search(QUEENS, 5)
+LONG.confine()
+LONG_N = LONG.n
 # A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error; MPICH's
 # mpiexec passes on rank 0's line and status 2 as they are.
 REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
@@ -160,15 +169,157 @@ class Estimate(unittest.TestCase):
 _SOLUTIONS = {}
 
 
-def finished_solution_of_30():
-    """The first solution of 30, from a count of its own (some tenths of a second)."""
-    if 30 not in _SOLUTIONS:
+def finished_solution(n):
+    """The first solution of n, from a count of its own."""
+    if n not in _SOLUTIONS:
         with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "30.checkpoint")
-            run([CLUSTER, "30", "--checkpoint", path])
+            path = os.path.join(folder, "n.checkpoint")
+            run([CLUSTER, str(n), "--checkpoint", path])
             with open(path, "rb") as file:
-                _SOLUTIONS[30] = fields(file.read())["solution"].strip()
-    return _SOLUTIONS[30]
+                _SOLUTIONS[n] = fields(file.read())["solution"].strip()
+    return _SOLUTIONS[n]
+
+
+def finished_solution_of_30():
+    return finished_solution(30)
+
+
+# The share of a count given its first solution, on its progress lines.
+SHARE = re.compile(r", ([0-9]+\.[0-9]) % ± ([0-9]+\.[0-9])(?:, ([0-9.]+ (?:s|min|h|days|years)) "
+                   r"left)?(?:, at [0-9 ]+)?$")
+
+
+def shares(stderr):
+    """The shares the progress lines say, in order."""
+    found = []
+    for line in stderr.decode().splitlines():
+        match = SHARE.search(line)
+        if line.startswith("queens-cluster: N = ") and match:
+            found.append(float(match.group(1)))
+    return found
+
+
+class CountGivenItsFirstSolution(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.path = os.path.join(self.folder, "q.ckpt")
+
+    def tearDown(self):
+        for name in os.listdir(self.folder):
+            os.remove(os.path.join(self.folder, name))
+        os.rmdir(self.folder)
+
+    def read(self):
+        with open(self.path, "rb") as file:
+            return file.read()
+
+    def test_the_share_climbs_to_all_of_it_over_stops_and_resumes(self):
+        solution = finished_solution(LONG_N)
+        seen = []
+        arguments = ["--checkpoint", self.path, "--progress-every", "0.2", "--checkpoint-every",
+                     "0.05"]
+        job = start([CLUSTER, LONG_N, "--first-solution", solution] + arguments)
+        wait_for_position(self.path)
+        # Kept from the first write on, in the format's third version.
+        text = self.read()
+        self.assertTrue(text.startswith(b"queens-cluster checkpoint 3\n"), text)
+        self.assertEqual(fields(text)["first-solution"].strip(), solution)
+        time.sleep(2.5)  # half-way
+        job.send_signal(signal.SIGTERM)
+        _, err = job.communicate(timeout=30)
+        if job.returncode == -signal.SIGTERM:
+            seen += shares(err)
+            # Resumed without it: the checkpoint gives it.
+            result = run([CLUSTER, LONG_N] + arguments)
+        else:
+            result = run([CLUSTER, LONG_N] + arguments)  # it finished first: the answer at once
+            seen += shares(err)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, queens_report.report_of_queens(QUEENS, LONG_N))
+        seen += shares(result.stderr)
+        self.assertGreater(len(seen), 2, seen)
+        self.assertEqual(seen, sorted(seen))  # never backwards, over both runs
+        self.assertTrue(all(share <= 100 for share in seen), seen)
+        self.assertEqual(seen[-1], 100.0)
+        last = [line for line in (err + result.stderr).decode().splitlines()
+                if line.startswith("queens-cluster: N = ")][-1]
+        self.assertTrue(last.endswith(", 100.0 % ± 0.0, 0.0 s left"), last)
+        # The count lies within its estimate: nothing more is said.
+        self.assertNotIn("differs", (err + result.stderr).decode())
+        self.assertNotIn("outside", (err + result.stderr).decode())
+        self.assertEqual(fields(self.read())["first-solution"].strip(), solution)
+
+    def test_a_solution_found_other_than_the_one_given_is_said(self):
+        result = run([CLUSTER, "8", "--checkpoint", self.path, "--first-solution",
+                      "1 6 8 3 7 4 2 5"])
+        self.assertEqual(result.stdout, queens_report.report_of_queens(QUEENS, "8"))
+        self.assertEqual(result.stderr.decode(),
+                         "queens-cluster: the first solution found, 1 5 8 6 3 7 2 4, differs "
+                         "from the one given, 1 6 8 3 7 4 2 5\n")
+        self.assertEqual(result.returncode, 0)
+
+    def test_visits_outside_the_estimate_are_said(self):
+        solution = finished_solution(LONG_N)
+        job = start([CLUSTER, LONG_N, "--first-solution", solution, "--checkpoint", self.path,
+                     "--checkpoint-every", "0.05"])
+        wait_for_position(self.path)
+        job.send_signal(signal.SIGTERM)
+        job.communicate(timeout=30)
+        if job.returncode != -signal.SIGTERM:
+            self.skipTest("the count finished before it was stopped")
+        # A hand that adds a million million visits, the checksum made anew.
+        text = self.read()
+        visits = int(fields(text)["visits"])
+        body = text[:text.index(b"crc32 ")].replace(b"visits %d\n" % visits,
+                                                    b"visits %d\n" % (visits + 10**12))
+        with open(self.path, "wb") as file:
+            file.write(sealed(body))
+        result = run([CLUSTER, LONG_N, "--checkpoint", self.path])
+        self.assertEqual(result.returncode, 0)
+        # The report is the count's, its moves from the visits as the checkpoint has them.
+        report = queens_report.report_of_queens(QUEENS, LONG_N)
+        self.assertEqual(result.stdout.split(b"\n")[:2], report.split(b"\n")[:2])
+        found = re.search(r"queens-cluster: the row visits counted, ([0-9]+), lie outside the "
+                          r"estimate's 99\.9 % interval, ([0-9]+) to ([0-9]+)\n$",
+                          result.stderr.decode())
+        self.assertIsNotNone(found, result.stderr)
+        self.assertGreater(int(found.group(1)), int(found.group(3)))
+
+    def test_first_solutions_that_cannot_be_this_counts(self):
+        finished = sealed(b"queens-cluster checkpoint 2\nn 8\nvisits 112\nseconds 0.001\n"
+                          b"solution 1 5 8 6 3 7 2 4\nmoves 981\n")
+        given_before = sealed(b"queens-cluster checkpoint 3\nn 8\nvisits 10\nseconds 0.001\n"
+                              b"first-solution 1 5 8 6 3 7 2 4\nposition 1 4\n")
+        at_its_branch = sealed(b"queens-cluster checkpoint 2\nn 8\nvisits 30\nseconds 0.001\n"
+                               b"position 1 5\n")
+        name = f"checkpoint {self.path}"
+        for contents, given, reason in [
+            (finished, "1 6 8 3 7 4 2 5",
+             f"--first-solution differs from the first solution {name} holds, 1 5 8 6 3 7 2 4"),
+            (given_before, "1 6 8 3 7 4 2 5",
+             f"--first-solution differs from the one {name} was given, 1 5 8 6 3 7 2 4"),
+            (at_its_branch, "1 5 8 6 3 7 2 4",
+             f"--first-solution cannot be the first: {name} has counted past it, to 1 5"),
+            (None, "1 5 8 6 3 7 2", "--first-solution has 7 columns, not one for each of the 8 "
+                                    "rows"),
+        ]:
+            for launcher in [(), tuple(MPIRUN + ["-n", "2"])]:
+                with self.subTest(reason=reason, launcher=launcher):
+                    if contents is not None:
+                        with open(self.path, "wb") as file:
+                            file.write(contents)
+                    result = run(list(launcher) + [CLUSTER, "8", "--checkpoint", self.path,
+                                                   "--first-solution", given])
+                    if not launcher or REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
+                        self.assertEqual(result.stderr.decode(), f"queens-cluster: {reason}\n")
+                        self.assertEqual(result.returncode, 2)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertEqual(result.stdout, b"")
+                    self.assertEqual(os.listdir(self.folder),
+                                     ["q.ckpt"] if contents is not None else [])
+                    if contents is not None:
+                        self.assertEqual(self.read(), contents)
+                        os.remove(self.path)
 
 
 class BadInput(unittest.TestCase):
@@ -277,12 +428,14 @@ class BadInput(unittest.TestCase):
                 with self.subTest(arguments=arguments, launcher=launcher):
                     self.refused(["8", "--estimate", "--first-solution", self.FIRST_OF_8] +
                                  arguments, None, line, launcher)
-        for option in [["--probes", "5"], ["--seed", "5"], ["--ranks", "5"],
-                       ["--first-solution", self.FIRST_OF_8]]:
+        for option in [["--probes", "5"], ["--seed", "5"], ["--ranks", "5"]]:
             with self.subTest(option=option):
                 self.refused(["8"] + option, None,
                              f"queens-cluster: {option[0]} goes with --estimate (see "
                              f"queens-cluster --help)")
+        self.refused(["8", "--first-solution", self.FIRST_OF_8], None,
+                     "queens-cluster: --first-solution goes with --estimate or --checkpoint (see "
+                     "queens-cluster --help)")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "count_estimate.h"
 #include "estimate_share.h"
 #include "estimate_text.h"
 #include "first_solution.h"
@@ -78,7 +79,7 @@ TEST(EstimateOptions, EachMistakeIsNamed) {
            Case{{"8", "--seed", "5"}, "--seed goes with --estimate"},
            Case{{"8", "--ranks", "5"}, "--ranks goes with --estimate"},
            Case{{"8", "--first-solution", "1 5 8 6 3 7 2 4"},
-                "--first-solution goes with --estimate"},
+                "--first-solution goes with --estimate or --checkpoint"},
        }) {
     EXPECT_EQ(reason_of(parse(c.arguments)), c.reason) << c.arguments.back();
   }
@@ -275,6 +276,47 @@ TEST(EstimateShare, MessagesCarryThemWhole) {
   negative[2] = std::bit_cast<std::int64_t>(-1.0);
   EXPECT_FALSE(found_from(negative));
   EXPECT_FALSE(found_from({}));
+}
+
+}  // namespace
+
+namespace {
+
+// The share of a count's work, against an estimate of 1e6 visits, 95 % between 9.9e5 and 1.01e6.
+WorkEstimate an_estimate() {
+  WorkEstimate estimate;
+  estimate.visits = 1e6;
+  estimate.standard_error = 5102;
+  estimate.visits_95 = {9.9e5, 1.01e6};
+  return estimate;
+}
+
+TEST(WorkShare, TheShareWithItsIntervalAndTheTimeLeft) {
+  WorkShare share(an_estimate());
+  // 372,000 visits of 1e6, 1000 a second: 628 s left; the share between 36.8 % and 37.6 %.
+  EXPECT_EQ(share.text(372000, 1000), "37.2 % \u00b1 0.4, 10 min left");
+  EXPECT_EQ(share.text(500000, 0), "50.0 % \u00b1 0.5");  // no rate yet
+}
+
+TEST(WorkShare, NeverAboveAllNorBackwardsAndAllAtTheEnd) {
+  WorkShare share(an_estimate());
+  double last = 0;
+  // A count that passes its estimate, and a rate that falls to nothing: the share climbs to
+  // 100 % and stays there, the time left at 0.
+  for (const double visits : {0.0, 1.0, 2.5e5, 9.9e5, 1e6, 1.2e6, 5e6}) {
+    const std::string text = share.text(visits, 10);
+    const double shown = std::stod(text);
+    EXPECT_GE(shown, last) << text;
+    EXPECT_LE(shown, 100) << text;
+    last = shown;
+  }
+  EXPECT_EQ(share.text(5e6, 10).substr(0, 7), "100.0 %");
+  EXPECT_NE(share.text(5e6, 10).find(", 0.0 s left"), std::string::npos);
+  // Shown once, a share stays though the visits given were fewer (a part recounted).
+  WorkShare again(an_estimate());
+  EXPECT_EQ(again.text(6e5, 0).substr(0, 6), "60.0 %");
+  EXPECT_EQ(again.text(5e5, 0).substr(0, 6), "60.0 %");
+  EXPECT_EQ(again.finished_text(), "100.0 % \u00b1 0.0, 0.0 s left");
 }
 
 }  // namespace

@@ -136,6 +136,19 @@ ReadProblem read_seconds(std::string_view value, std::int32_t, Checkpoint& check
   return std::nullopt;
 }
 
+ReadProblem read_first_solution(std::string_view value, std::int32_t n, Checkpoint& checkpoint) {
+  const std::optional<std::vector<WideCount>> numbers = column_numbers(value);
+  if (!numbers) {
+    return malformed("its first solution is not plain decimal columns separated by single spaces");
+  }
+  const std::optional<std::vector<Column>> columns = board_columns(*numbers, n);
+  if (!columns || columns->size() != static_cast<std::size_t>(n) || !node_of_path(n, *columns)) {
+    return malformed("its first solution is not one");
+  }
+  checkpoint.first_solution = *columns;
+  return std::nullopt;
+}
+
 ReadProblem read_position(std::string_view value, std::int32_t n, Checkpoint& checkpoint) {
   const std::optional<std::vector<WideCount>> numbers = column_numbers(value);
   if (!numbers)
@@ -202,6 +215,11 @@ const LineRule kLines[] = {
     {"seconds", 2, Holder::kEvery, false, "no counting time",
      [](const Checkpoint& c) -> std::optional<std::string> { return seconds_value(c); },
      read_seconds},
+    {"first-solution", 3, Holder::kEvery, false, "no first solution",
+     [](const Checkpoint& c) -> std::optional<std::string> {
+       return columns_value(c.first_solution.value_or(std::vector<Column>{}));
+     },
+     read_first_solution},
     {"position", 1, Holder::kSearching, false, "no position",
      [](const Checkpoint& c) -> std::optional<std::string> { return columns_value(c.position); },
      read_position},
@@ -260,7 +278,10 @@ std::string versions_read() {
 
 WideCount most_visits(std::int32_t n) { return ~WideCount{0} / WideCount(n + 1); }
 
-std::string checkpoint_text(const Checkpoint& checkpoint, int version) {
+int version_for(const Checkpoint& checkpoint) { return checkpoint.first_solution ? 3 : 2; }
+
+std::string checkpoint_text(const Checkpoint& checkpoint, std::optional<int> asked) {
+  const int version = asked.value_or(version_for(checkpoint));
   const Holder holder = checkpoint.answer ? Holder::kFinished : Holder::kSearching;
   std::string text = std::string(kFormat) + std::to_string(version) + "\n";
   for (const LineRule& rule : kLines) {

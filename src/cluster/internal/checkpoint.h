@@ -28,12 +28,17 @@ struct Checkpoint {
   // How long the job's runs together have counted to get here, in milliseconds: the progress
   // line of a resumed run goes on from it. A file of version 1 does not keep it (0).
   std::int64_t milliseconds = 0;
+  // The first solution the user gave the count, when one was: its progress is told against the
+  // estimate of its work. Files of version 3 keep it, and only they.
+  std::optional<std::vector<Column>> first_solution = std::nullopt;
 
   friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
 };
 
-// The version this program writes; it reads this one and every one before it.
-inline constexpr int kCheckpointVersion = 2;
+// The newest version this program writes; it reads this one and every one before it. A
+// checkpoint without a first solution is written in version 2, as earlier builds read it too.
+inline constexpr int kCheckpointVersion = 3;
+int version_for(const Checkpoint& checkpoint);
 
 // The file's text: small lines of words and decimal numbers, columns 1-based as the program
 // shows them, and last a checksum (CRC-32) of everything before it:
@@ -44,9 +49,9 @@ inline constexpr int kCheckpointVersion = 2;
 //   position 1 3 5 2 4
 //   crc32 89abcdef
 // A finished search has "solution" (the columns of rows 1 to n) and "moves" lines instead of
-// "position". Version 1 had no "seconds" line; a version can be asked for, to write a file as an
-// earlier build wrote it.
-std::string checkpoint_text(const Checkpoint& checkpoint, int version = kCheckpointVersion);
+// "position". Version 1 had no "seconds" line; version 3 has a "first-solution" line after it
+// (1-based columns). A version can be asked for, to write a file as an earlier build wrote it.
+std::string checkpoint_text(const Checkpoint& checkpoint, std::optional<int> version = {});
 
 // The most row visits a search for n can be said to have made: a visit costs at most n + 1
 // moves, and the moves must fit in a WideCount.

@@ -95,7 +95,7 @@ std::optional<std::string> set_number(ClusterOptions& options, const NumberOptio
 // The first option given that goes with --estimate only, when --estimate is not given.
 std::optional<std::string> estimate_only(const ClusterOptions& options) {
   if (options.estimate) return std::nullopt;
-  if (options.first_solution) return "--first-solution";
+  if (options.first_solution && !options.checkpoint) return "--first-solution";
   if (options.probes) return "--probes";
   if (options.seed) return "--seed";
   if (options.ranks) return "--ranks";
@@ -200,7 +200,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   if (const std::optional<std::string> option = estimate_only(options)) {
-    return UsageError{*option + " goes with --estimate"};
+    return UsageError{*option + (*option == "--first-solution"
+                                     ? " goes with --estimate or --checkpoint"
+                                     : " goes with --estimate")};
   }
   if (!n_text) return UsageError{"N is missing"};
   const std::optional<std::int32_t> n = whole_number(*n_text);

@@ -16,10 +16,11 @@ struct ClusterOptions {
   // --estimate: the work of the count estimated, nothing counted; --threads is then the
   // what-if's threads a rank, beside ranks.
   bool estimate = false;
-  std::optional<std::string> first_solution;  // as given: 1-based columns, row 1 first
-  std::optional<std::int64_t> probes;         // the estimate's, at least 1
-  std::optional<std::uint64_t> seed;          // the estimate's
-  std::optional<std::int32_t> ranks;          // the estimate's what-if, at least 1
+  // As given: 1-based columns, row 1 first; for --estimate, or kept by the checkpoint's count.
+  std::optional<std::string> first_solution;
+  std::optional<std::int64_t> probes;  // the estimate's, at least 1
+  std::optional<std::uint64_t> seed;   // the estimate's
+  std::optional<std::int32_t> ranks;   // the estimate's what-if, at least 1
 };
 
 // More counting threads than any machine has processors: a rank asked for more starts this many.
@@ -43,7 +44,8 @@ using CommandLine = std::variant<ClusterOptions, HelpWanted, UsageError>;
 // is decimal digits with at most one point, at least each option's least (0.01 s, and 1 s for
 // --silence-limit); beyond 1e9 it counts as 1e9. K (--threads) is decimal digits from 1 up;
 // beyond kMostThreads it counts as kMostThreads. --probes P is decimal digits from 1 to 2^63 - 1,
-// --seed S from 0 to 2^64 - 1, --ranks R from 1 to kMostRanks; they and --first-solution (its
-// columns are read once N is known, first_solution.h) go with --estimate only. Options may come
+// --seed S from 0 to 2^64 - 1, --ranks R from 1 to kMostRanks; they go with --estimate only, and
+// --first-solution (its columns are read once N is known, first_solution.h) with --estimate or
+// --checkpoint. Options may come
 // before or after N; "--help" anywhere wins.
 CommandLine parse_command_line(int argc, const char* const* argv);

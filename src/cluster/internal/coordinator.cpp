@@ -1,5 +1,6 @@
 #include "coordinator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -13,7 +14,9 @@
 #include "checkpoint_writer.h"
 #include "cluster_texts.h"
 #include "common_texts.h"
+#include "count_estimate.h"
 #include "exit_status.h"
+#include "first_solution.h"
 #include "heartbeat.h"
 #include "machine_share.h"
 #include "part_worker.h"
@@ -53,7 +56,11 @@ class Coordinator {
   // resumed: start comes from a checkpoint file, part-way through the search.
   Coordinator(const ClusterOptions& options, VectorCap cap, MpiLink& link,
               std::optional<CheckpointFile> file, const Checkpoint& start, bool resumed)
-      : options_(options),
+      : estimate_(start.first_solution ? std::make_optional<CountEstimate>(
+                                             options.n, *start.first_solution,
+                                             std::max(processor_count(this_rank_place().own), 1))
+                                       : std::nullopt),
+        options_(options),
         cap_(cap),
         heartbeat_(options.silence_limit),
         link_(link),
@@ -83,6 +90,8 @@ class Coordinator {
     Clock::time_point progress = started_;
     Clock::time_point checkpointed = started_;
     WideCount moves_at_progress = ledger_.moves_so_far();
+    const WideCount visits_at_start = start_.visits;
+    moves_at_start_ = moves_at_progress;
     std::optional<std::int64_t> called_off;
     for (;;) {
       if (const int signal = stop_signal(); signal != 0) return stop(signal);
@@ -138,9 +147,11 @@ class Coordinator {
         const double rate = static_cast<double>(moves - moves_at_progress) / interval.count();
         int all_threads = 0;
         for (const RankState& rank : ranks_) all_threads += rank.threads;
+        const Checkpoint standing = ledger_.checkpoint();
         std::cerr << progress_log_line(options_.n, moves,
                                        std::chrono::seconds(counted_milliseconds(now) / 1000), rate,
-                                       link_.size(), all_threads, ledger_.checkpoint().position)
+                                       link_.size(), all_threads, standing.position,
+                                       share_of_work(standing.visits - visits_at_start))
                   << std::flush;
         progress = now;
         moves_at_progress = moves;
@@ -165,6 +176,7 @@ class Coordinator {
     const std::optional<CheckpointFile::Problem> problem = written();
     link_.stop_others(kClusterDone, heartbeat_.silence_limit);
     const int status = write_report(ledger_.checkpoint());
+    if (estimate_) tell_against_the_estimate();
     if (!problem) return status;
     say(problem->what);
     return kClusterFailure;
@@ -185,6 +197,36 @@ class Coordinator {
            std::chrono::duration_cast<std::chrono::milliseconds>(at - started_).count();
   }
 
+  // Of a count given its first solution: how far it has come, as the progress line says it, the
+  // time left at this run's rate.
+  std::string share_of_work(WideCount visits_this_run) {
+    if (!estimate_) return "";
+    const double seconds = run_seconds();
+    const double rate = seconds > 0 ? static_cast<double>(visits_this_run) / seconds : 0;
+    return estimate_->progress(ledger_.checkpoint().visits, rate);
+  }
+
+  // After the end of a count given its first solution: its last progress line, all of it
+  // counted, and what it found against what it was given. The status is the count's.
+  void tell_against_the_estimate() {
+    const Checkpoint finished = ledger_.checkpoint();
+    const std::vector<std::string> lines =
+        estimate_->after_the_end(finished.visits, finished.answer->columns);
+    const std::string share = estimate_->finished_progress();
+    if (!share.empty()) {
+      int all_threads = 0;
+      for (const RankState& rank : ranks_) all_threads += rank.threads;
+      const double seconds = run_seconds();
+      const double rate =
+          seconds > 0 ? static_cast<double>(finished.answer->moves - moves_at_start_) / seconds : 0;
+      std::cerr << progress_log_line(
+          options_.n, finished.answer->moves,
+          std::chrono::seconds(counted_milliseconds(Clock::now()) / 1000), rate, link_.size(),
+          all_threads, {}, share);
+    }
+    for (const std::string& said : lines) say(line(said));
+  }
+
   int fail(const std::string& problem) {
     say(problem);
     link_.stop_others(kClusterFailure, heartbeat_.silence_limit);
@@ -198,6 +240,7 @@ class Coordinator {
     if (!writer_) return;
     Checkpoint checkpoint = ledger_.checkpoint();
     checkpoint.milliseconds = counted_milliseconds(last_added_);
+    checkpoint.first_solution = start_.first_solution;
     ready_text_ = checkpoint_text(checkpoint);
     ready_generation_ = offer_stop_checkpoint(ready_text_);
   }
@@ -393,6 +436,8 @@ class Coordinator {
     }
   }
 
+  std::optional<CountEstimate> estimate_;  // of a count given its first solution
+  WideCount moves_at_start_ = 0;           // of this run, for its rate
   const ClusterOptions& options_;
   const VectorCap cap_;
   const Heartbeat heartbeat_;
@@ -414,6 +459,23 @@ class Coordinator {
   Clock::time_point last_added_ = started_;
   Clock::time_point beaten_ = started_;  // the last heartbeat sent
 };
+
+// The first solution given on the command line beside the checkpoint start, read into it to be
+// kept from now on: the line that refuses it, when it is no first solution of the board or can't
+// be this count's.
+std::optional<std::string> first_solution_against(const ClusterOptions& options,
+                                                  Checkpoint& start) {
+  if (!options.first_solution) return std::nullopt;
+  auto read = read_first_solution(*options.first_solution, options.n);
+  if (const auto* problem = std::get_if<std::string>(&read)) return line(*problem);
+  const auto& given = std::get<std::vector<Column>>(read);
+  const std::string name = "checkpoint " + printable(*options.checkpoint);
+  if (std::optional<std::string> problem = against_checkpoint(given, start, name)) {
+    return line(*problem);
+  }
+  start.first_solution = given;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -442,12 +504,20 @@ int coordinate(const ClusterOptions& options, const KernelSetting& setting, MpiL
                     " " + problem->what);
     }
     start = std::get<Checkpoint>(read);
+    if (std::optional<std::string> problem = first_solution_against(options, start)) {
+      return refuse(*problem);
+    }
     // A finished search needs nothing written, nor the lock: its answer is given even from
     // storage this job may only read. What a killed job left beside it goes, where it can.
     if (start.answer) {
       file.tidy();
       link.stop_others(kClusterDone, Heartbeat(options.silence_limit).silence_limit);
       return write_report(start);
+    }
+  }
+  if (!contents) {
+    if (std::optional<std::string> problem = first_solution_against(options, start)) {
+      return refuse(*problem);
     }
   }
   if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);

@@ -64,15 +64,13 @@ std::variant<std::vector<Column>, Refusal> first_solution_of(const ClusterOption
       return Refusal{line(name + " " + problem->what)};
     }
     checkpoint = std::get<Checkpoint>(read);
-    if (checkpoint->answer && given && checkpoint->answer->columns != *given) {
-      return Refusal{line("--first-solution differs from the first solution " + name + " holds, " +
-                          columns_text(checkpoint->answer->columns))};
+    if (given) {
+      if (std::optional<std::string> problem = against_checkpoint(*given, *checkpoint, name)) {
+        return Refusal{line(*problem)};
+      }
     }
     if (checkpoint->answer) return checkpoint->answer->columns;
-    if (given && passed_by(checkpoint->position, *given)) {
-      return Refusal{line("--first-solution cannot be the first: " + name +
-                          " has counted past it, to " + columns_text(checkpoint->position))};
-    }
+    if (checkpoint->first_solution) return *checkpoint->first_solution;
   }
   if (given) return *given;
   return Refusal{line("the estimate of N = " + std::to_string(options.n) +

@@ -94,3 +94,21 @@ std::string columns_text(std::span<const Column> columns) {
   }
   return text;
 }
+
+std::optional<std::string> against_checkpoint(const std::vector<Column>& given,
+                                              const Checkpoint& checkpoint,
+                                              const std::string& name) {
+  if (checkpoint.answer && checkpoint.answer->columns != given) {
+    return "--first-solution differs from the first solution " + name + " holds, " +
+           columns_text(checkpoint.answer->columns);
+  }
+  if (checkpoint.first_solution && *checkpoint.first_solution != given) {
+    return "--first-solution differs from the one " + name + " was given, " +
+           columns_text(*checkpoint.first_solution);
+  }
+  if (!checkpoint.answer && passed_by(checkpoint.position, given)) {
+    return "--first-solution cannot be the first: " + name + " has counted past it, to " +
+           columns_text(checkpoint.position);
+  }
+  return std::nullopt;
+}
