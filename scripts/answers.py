@@ -26,6 +26,13 @@ its search stands, from a queens-cluster checkpoint, and the machine time spent 
         that those lie in the 99.9 % interval of the estimate (as check does), then puts it in
         docs/answers/N.checkpoint and writes its row with the runs its note tells of
         (scripts/answers_take.py).
+    python3 scripts/answers.py estimate BUILD N --first-solution "C1 ... CN" [--ranks R]
+                                                                       [--threads T]
+        Estimates the work of N, a row not finished, from its first solution (1-based columns,
+        row 1 first) with BUILD/queens-cluster --estimate and seed 1: its moves with their 95 %
+        interval, and the time its count takes on this machine and on R machines of T cores
+        each (100 and 64 by default); keeps them in the row's "estimate" and writes the table,
+        whose last column shows them ("needs a first solution" for a row without one).
     python3 scripts/answers.py table
         Writes docs/answers.md and its picture, docs/answers/moves.png, again from the record;
         the picture needs Debian's matplotlib (python3-matplotlib), and every command that writes
@@ -76,6 +83,7 @@ import time
 
 import answers_background as background
 from answers_estimate import estimate
+from answers_planned import CLUSTER_RANKS, CLUSTER_THREADS, planned
 from answers_published import published_placements
 from answers_record import (
     FOLDER,
@@ -85,6 +93,7 @@ from answers_record import (
     checkpoint_path,
     described_build,
     draw_picture,
+    estimate_text,
     finished_visits,
     load,
     new_run,
@@ -192,6 +201,27 @@ def check(arguments):
     return 1 if differences else 0
 
 
+def estimate_row(arguments):
+    record = load()
+    n = arguments.n
+    if n not in record:
+        raise Refusal(f"N = {n} has no row yet: count some of it first")
+    if "moves" in record[n]:
+        raise Refusal(f"N = {n} is finished: its moves are known")
+    record[n]["estimate"] = planned(arguments.build, n, arguments.first_solution,
+                                    arguments.ranks, arguments.threads)
+    save(record)
+    write_table(record)
+    print(f"N = {n}: {estimate_text(record[n])}", flush=True)
+
+
+def from_one(text):
+    """A whole number from 1 up: ranks, threads."""
+    if not text.isdigit() or int(text) < 1:
+        raise argparse.ArgumentTypeError(f"must be a whole number from 1 up, not '{text}'")
+    return int(text)
+
+
 def probes(text):
     """A number of probes: a whole number from 1 up."""
     if not text.isdigit() or int(text) < 1:
@@ -222,6 +252,12 @@ def parse(argv):
     taking.add_argument("build")
     taking.add_argument("--sizes", nargs="+", type=int, metavar="N")
     taking.add_argument("--probes", type=probes)
+    estimating = commands.add_parser("estimate")
+    estimating.add_argument("build")
+    estimating.add_argument("n", type=int, choices=SIZES, metavar="N")
+    estimating.add_argument("--first-solution", required=True, metavar="COLUMNS")
+    estimating.add_argument("--ranks", type=from_one, default=CLUSTER_RANKS)
+    estimating.add_argument("--threads", type=from_one, default=CLUSTER_THREADS)
     commands.add_parser("table")
     in_background = commands.add_parser("background").add_subparsers(dest="action",
                                                                         required=True)
@@ -243,6 +279,8 @@ def main(argv):
             return check(arguments)
         elif arguments.command == "take-in":
             return take_in_finished(arguments.build, arguments.sizes, arguments.probes)
+        elif arguments.command == "estimate":
+            estimate_row(arguments)
         elif arguments.command == "table":
             record = load()
             draw_picture(record)

@@ -264,8 +264,15 @@ NOT_FINISHED = (
     "background start build --sizes N` (N = 48, then 50, when no N is given; `background "
     "status`, `pause`, `resume` and `stop` follow it, and its process id and log are in "
     "`background-count/`, which git ignores).")
+ESTIMATE = (
+    "An N not yet finished has, in its last column, the estimate of its moves from its first "
+    "solution, with their 95 % interval, and the time its count takes on this machine and on a "
+    "hundred machines of the same processors, 64 cores each (`python3 scripts/answers.py "
+    "estimate build N --first-solution \"C1 ... CN\"`, the first solution's 1-based columns, "
+    "as OEIS A141843 publishes them for every N up to 61); without one, \"needs a first "
+    "solution\".")
 HEADER = ("| N | first solution (columns of rows 1 to N) | moves | placements | time (s) | build, "
-          "cores and machine (share of the time) |")
+          "cores and machine (share of the time) | estimate |")
 PICTURE_TEXT = (
     "![The moves to the first solution against N, on a log scale, the even boards and the odd "
     "apart: both grow some tenfold every two or three steps of N, the even ones mostly above "
@@ -324,24 +331,33 @@ def wrapped(paragraph, width=100):
     return "\n".join(" ".join(line) for line in lines)
 
 
+def estimate_text(entry):
+    """The table's estimate of an unfinished row (answers_planned.py makes it)."""
+    planned = entry.get("estimate")
+    if planned is None:
+        return "needs a first solution"
+    return (f"{planned['moves']} moves (95 %: {planned['low']} to {planned['high']}): "
+            f"{planned['here']}, {planned['cluster']} ({planned['date']})")
+
+
 def write_table(record):
     lines = ["# Every answer", ""]
-    for paragraph in PICTURE_TEXT.split("\n\n") + [FOUND, NOT_FINISHED]:
+    for paragraph in PICTURE_TEXT.split("\n\n") + [FOUND, NOT_FINISHED, ESTIMATE]:
         lines += [wrapped(paragraph), ""]
-    lines += [HEADER, "|---|---|---|---|---|---|"]
+    lines += [HEADER, "|---|---|---|---|---|---|---|"]
     for n in SIZES:
         entry = record.get(n)
         if entry is None:
-            lines.append(f"| {n} | not counted yet | | | | |")
+            lines.append(f"| {n} | not counted yet | | | | | |")
         elif "moves" in entry:
             lines.append(f"| {n} | {entry['columns']} | {entry['moves']} | "
                          f"{placements(n, entry['moves'], entry['columns'])} | "
-                         f"{total_seconds(entry)} | {who_counted(entry['runs'])} |")
+                         f"{total_seconds(entry)} | {who_counted(entry['runs'])} | |")
         else:
             bound = lower_bound(n, entry["visits"])
             tried = lower_bound(n, entry["visits"], per_visit=n)
             lines.append(f"| {n} | not finished: counted up to position {entry['position']} "
                          f"({entry['visits']} row visits) | more than {bound} | more than "
                          f"{tried} | {total_seconds(entry)} so far | "
-                         f"{who_counted(entry['runs'])} |")
+                         f"{who_counted(entry['runs'])} | {estimate_text(entry)} |")
     replace_file(TABLE, "\n".join(lines) + "\n")

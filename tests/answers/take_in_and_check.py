@@ -90,7 +90,7 @@ class TakeIn(Tree):
         self.assertEqual(self.table_row(12),
                          f"| 12 | {COLUMNS} | 3315 | 3066 | 3750.0 | 4567def on 4 cores of AMD "
                          "EPYC (family 25 model 1): 97 %; 0123abc on 2 cores of Intel Xeon "
-                         "(Skylake-SP): 3 % |\n")
+                         "(Skylake-SP): 3 % | |\n")
         self.assertTrue(os.path.exists(self.path("docs", "answers", "moves.png")))
         self.said(["check", BUILD, "--within", "1e9"], CHECK_LINE)
         self.said(["take-in", BUILD], f"no finished count to take in from {self.shared}")
@@ -186,6 +186,55 @@ class Check(Tree):
         self.said(["check", BUILD],
                   r"answers.py: can't read the published terms docs/answers/A140450.txt: No "
                   r"such file or directory", status=2)
+
+
+class Estimate(Tree):
+    """answers.py estimate: an unfinished row's estimated moves and times, kept and shown."""
+
+    def unfinished_row(self):
+        self.write(self.path("docs", "answers", "record.json"), json.dumps(
+            {"12": {"visits": "100", "position": "1 3 5", "runs": [EARLIER_RUN]}}))
+
+    def test_an_unfinished_row_shows_its_estimate_or_that_it_needs_a_first_solution(self):
+        self.unfinished_row()
+        self.assertEqual(self.answers("table").returncode, 0)
+        self.assertTrue(self.table_row(12).endswith(" | needs a first solution |\n"),
+                        self.table_row(12))
+        # A board this small is counted outright: its moves exact, its interval the moves.
+        self.said(["estimate", BUILD, "12", "--first-solution", COLUMNS, "--ranks", "10",
+                   "--threads", "8"],
+                  r"N = 12: 3315 moves \(95 %: 3315 to 3315\): [0-9.]+ (s|min) on [0-9]+ cores "
+                  r"of .+, [0-9.]+ (s|min) on 10 machines of 8 cores \([0-9-]+\)")
+        planned = self.record()["12"]["estimate"]
+        self.assertEqual(planned["first_solution"], COLUMNS)
+        self.assertEqual(planned["moves"], "3315")
+        self.assertIn(" | 3315 moves (95 %: 3315 to 3315): ", self.table_row(12))
+        self.assertEqual(self.record()["12"]["visits"], "100")  # the row's count as it was
+
+    def test_each_mistake_is_one_line_and_status_2_with_nothing_changed(self):
+        self.unfinished_row()
+        before = self.snapshot()
+        for arguments, pattern in [
+            (["12", "--first-solution", "1 3 5"],
+             "answers.py: N = 12: --first-solution has 3 columns, not one for each of the 12 "
+             "rows"),
+            # A solution, but not the first.
+            (["12", "--first-solution", "2 4 6 8 10 12 1 3 5 7 9 11"],
+             "answers.py: N = 12: --first-solution is not the first solution of N = 12: the "
+             "search finds another before it"),
+            (["13", "--first-solution", COLUMNS],
+             "answers.py: N = 13 has no row yet: count some of it first"),
+            (["12", "--first-solution", COLUMNS, "--ranks", "0"],
+             r"answers.py: argument --ranks: must be a whole number from 1 up, not '0' \(see "
+             r"answers.py --help\)"),
+        ]:
+            with self.subTest(arguments=arguments):
+                self.said(["estimate", BUILD] + arguments, pattern, status=2)
+                self.assertEqual(self.snapshot(), before)
+        self.write(self.path("docs", "answers", "record.json"), json.dumps(
+            {"12": {"columns": COLUMNS, "moves": "3315", "runs": [EARLIER_RUN]}}))
+        self.said(["estimate", BUILD, "12", "--first-solution", COLUMNS],
+                  "answers.py: N = 12 is finished: its moves are known", status=2)
 
 
 if __name__ == "__main__":
