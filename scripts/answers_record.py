@@ -251,7 +251,7 @@ FOUND = (
     "compares a build's answers with the table, the placements with the published ones, and each "
     "count's row visits with the 99.9 % interval of an estimate of its work made from its first "
     "solution (`build/tools/queens_estimate`). A time is that of whole runs of `queens-cluster` "
-    "(MPI's start among it, some half a second), on the cores the last column names, of a "
+    "(MPI's start among it, some half a second), on the cores the build column names, of a "
     "machine other work shared: [the performance page](performance.md) has the measured speeds.")
 NOT_FINISHED = (
     "An N not yet finished shows where its search stands: the moves are more than an exact lower "
