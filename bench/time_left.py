@@ -22,7 +22,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORD = os.path.join(HERE, "..", "docs", "answers", "record.json")
-SHARE = re.compile(r", ([0-9]+\.[0-9]) % \u00b1 ([0-9]+\.[0-9]), ([0-9.]+) (s|min|h|days|years) left")
+SHARE = re.compile(r", ([0-9]+\.[0-9]) % \u00b1 ([0-9]+\.[0-9]), ([0-9.]+) "
+                   r"(s|min|h|days|years) left")
 UNITS = {"s": 1, "min": 60, "h": 3600, "days": 86400, "years": 31557600}
 TARGETS = [25, 50, 75]
 

@@ -167,7 +167,8 @@ class BackgroundCount(Tree):
                          rf"^\| {N} \| not finished: counted up to position {row['position']} "
                          rf"\({row['visits']} row visits\) \| more than \d+ \| more than \d+ \| "
                          rf"{round(3720 + run['seconds'], 1)} so far \| 0123abc on 2 cores of AMD "
-                         rf"EPYC \(family 25 model 1\): 100 %; {machine_run}: under 1 % \|\n")
+                         rf"EPYC \(family 25 model 1\): 100 %; {machine_run}: under 1 % \| "
+                         rf"needs a first solution \|\n")
         for action in ["status", "pause", "resume", "stop"]:
             self.said(["background", action],
                       "no background count is running" + ("" if action == "status" else
@@ -299,7 +300,7 @@ class EarlierRecord(Tree):
         self.assertEqual(self.answers("table").returncode, 0)
         self.assertEqual(self.table_row(8),
                          "| 8 | 1 5 8 6 3 7 2 4 | 981 | 876 | 0.5 | d02f442 on 1 core of AMD EPYC "
-                         "|\n")
+                         "| |\n")
         self.said(["check", BUILD], "N = 8: same; placements 876, as A140450; visits 112 within "
                   "the estimate's 99.9 % interval, 112 to 112")
 
