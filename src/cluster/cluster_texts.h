@@ -13,6 +13,7 @@
 inline constexpr const char* kUsage =
     "Usage: queens-cluster N [--checkpoint FILE] [--checkpoint-every SECONDS]\n"
     "                        [--progress-every SECONDS] [--silence-limit SECONDS] [--threads K]\n"
+    "                        [--first-solution \"C1 ... CN\"]\n"
     "       queens-cluster N --estimate [--first-solution \"C1 ... CN\"] [--checkpoint FILE]\n"
     "                        [--probes P] [--seed S] [--ranks R] [--threads T]\n"
     "Finds the first solution of the N-Queens problem for N from 4 to 50 and the moves the\n"
@@ -29,6 +30,10 @@ inline constexpr const char* kUsage =
     "                              the job ends (default 120, at least 1)\n"
     "  --threads K                 each rank counts with K threads (from 1 up), rather than\n"
     "                              its share of its machine's processors\n"
+    "  --first-solution \"C1 ... CN\"\n"
+    "                              with --checkpoint: the board's first solution (1-based\n"
+    "                              columns), kept in the checkpoint; the progress line then\n"
+    "                              tells the share of the work counted and the time left\n"
     "  --estimate                  count nothing: estimate the count's moves from its first\n"
     "                              solution (--first-solution, 1-based columns, or a finished\n"
     "                              --checkpoint), with the time it takes at a rate measured\n"

@@ -226,7 +226,11 @@ class EstimateCoordinator {
                           .value_or(RankPlace{"rank " + std::to_string(message.from), {}, {}});
       if (places_[rank].machine.empty()) places_[rank].machine = "rank " + std::to_string(rank);
     }
-    if (message.tag == Tag::kEstimated && !found_[rank]) found_[rank] = found_from(message.words);
+    if (message.tag == Tag::kEstimated && !found_[rank]) {
+      found_[rank] = found_from(message.words);
+      // Never waited for again: a share that is not one ends the job.
+      if (!found_[rank]) lose("rank " + std::to_string(rank) + " sent no estimate of its share");
+    }
     if (message.tag == Tag::kStopping && !message.words.empty()) {
       stop(message.words[0] == SIGINT ? SIGINT : SIGTERM);
     }
@@ -280,9 +284,10 @@ int share_estimate(const ClusterOptions& options, const KernelSetting& setting, 
         return static_cast<int>(message->words[0]);
       }
       if (message->tag == Tag::kEstimate && !share) {
-        if (std::optional<EstimateShare> asked = share_from(message->words, options.n)) {
-          share.emplace(options.n, *asked, fastest_kernel(setting.cap));
-        }
+        const std::optional<EstimateShare> asked = share_from(message->words, options.n);
+        // Rank 0 would wait for ever for a share this rank can't make.
+        if (!asked) leave(link, "rank 0 asked for a share of the estimate that is not one");
+        share.emplace(options.n, *asked, fastest_kernel(setting.cap));
       }
     }
     if (share) {
