@@ -158,9 +158,10 @@ class Estimate(unittest.TestCase):
                 self.assertEqual(int(match["ranks"]), ranks)
                 each = threads_each or int(match["threads"])
                 self.assertEqual(int(match["all_threads"]), ranks * each)
-                # As fast a thread as the one measured.
+                # As fast a thread as the one measured; each rate is said to two significant
+                # digits, which may round them up to 5 % apart each way.
                 expected = float(match["rate"]) / int(match["threads"]) * ranks * each
-                self.assertAlmostEqual(float(match["what_if_rate"]) / expected, 1, delta=0.06)
+                self.assertAlmostEqual(float(match["what_if_rate"]) / expected, 1, delta=0.11)
         _, plain = self.estimate(["30", "--estimate", "--probes", "1000", "--first-solution",
                                   solution])
         self.assertIsNone(plain["what_if"])
