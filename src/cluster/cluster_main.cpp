@@ -2,6 +2,7 @@
 // MPI job, with a checkpoint that survives the job being stopped.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <variant>
 
 #include "cluster_texts.h"
@@ -23,11 +24,8 @@ int run(int argc, char** argv, MpiLink& link) {
     if (link.rank() == 0) std::cout << kUsage << std::flush;
     return kClusterDone;
   }
-  if (const auto* error = std::get_if<UsageError>(&command_line)) {
-    if (link.rank() == 0) {
-      std::cerr << kProgramPrefix << error->reason << " (see queens-cluster --help)\n"
-                << std::flush;
-    }
+  if (const auto* problem = std::get_if<Problem>(&command_line)) {
+    if (link.rank() == 0) std::cerr << problem->line() << "\n" << std::flush;
     return kClusterFailure;
   }
   const ClusterOptions& options = std::get<ClusterOptions>(command_line);
@@ -43,6 +41,10 @@ int main(int argc, char** argv) {
   // checkpoint, and other ranks end by it at their next look.
   note_stop_signals();
   MpiSession session(argc, argv);
+  if (const std::optional<Problem>& problem = session.problem()) {
+    if (session.says_problem()) std::cerr << problem->line() << "\n" << std::flush;
+    return session.finish(kClusterFailure);
+  }
   int status = kClusterDone;
   {
     MpiLink link;

@@ -35,6 +35,13 @@ inline constexpr const char* kProgramPrefix = "queens-cluster: ";
 // A whole line on standard error, without its end: the program's name and what it says.
 inline std::string line(const std::string& what) { return kProgramPrefix + what; }
 
+// MPI that could not start as the program needs it: "queens-cluster: MPI could not start as
+// queens-cluster needs it: it gives the thread level MPI_THREAD_SINGLE, and the ranks need
+// MPI_THREAD_FUNNELED".
+inline std::string mpi_not_started(const std::string& why) {
+  return line("MPI could not start as queens-cluster needs it: " + why);
+}
+
 // Why a rank is taken for gone: "rank 3 has not been heard from for 120 s".
 inline std::string silent_rank(int rank, double seconds) {
   std::ostringstream why;

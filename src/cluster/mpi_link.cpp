@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bounded_exit.h"
+#include "cluster_texts.h"
 #include "heartbeat.h"
 
 namespace {
@@ -38,7 +39,11 @@ MpiLink::~MpiLink() {
 
 bool MpiLink::succeeded(int code, int rank) {
   if (code == MPI_SUCCESS) return true;
-  if (!failure_) failure_ = LinkFailure{rank, error_text(code)};
+  if (failure_) return false;
+  const std::string what = error_text(code);
+  failure_ = Problem(ending_the_job(rank < 0 ? "MPI failed: " + what
+                                             : "rank " + std::to_string(rank) +
+                                                   " is out of reach (" + what + ")"));
   return false;
 }
 

@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "messages.h"
+#include "problem.h"
 
 // A message that has arrived.
 struct Received {
   int from = 0;
   Tag tag = Tag::kHeartbeat;
   Words words;
-};
-
-// An MPI call that failed: the rank it was talking to (-1 when it names none), and MPI's words.
-struct LinkFailure {
-  int rank = -1;
-  std::string what;
-
-  // As the rank that ends the job for it says: "rank 2 is out of reach (...)".
-  std::string why() const {
-    return rank < 0 ? "MPI failed: " + what
-                    : "rank " + std::to_string(rank) + " is out of reach (" + what + ")";
-  }
 };
 
 // The job's ranks as this rank sees them. Nothing here waits: sends go out in the background and
@@ -66,7 +55,10 @@ class MpiLink {
   // Ends the whole job, every rank of it, or at least this process within kLeaveWithin.
   [[noreturn]] void abort_job(int status);
 
-  const std::optional<LinkFailure>& failure() const { return failure_; }
+  // The first MPI call that failed, as the line of the rank that ends the job for it says:
+  // "queens-cluster: rank 2 is out of reach (...); ending the job", or "MPI failed: ..." for a
+  // call that names no rank.
+  const std::optional<Problem>& failure() const { return failure_; }
 
  private:
   struct Sending {
@@ -88,5 +80,5 @@ class MpiLink {
   std::vector<bool> heard_;
   std::vector<bool> awaited_;  // told to stop, and not yet heard saying kBye
   std::list<Sending> sending_;
-  std::optional<LinkFailure> failure_;
+  std::optional<Problem> failure_;
 };

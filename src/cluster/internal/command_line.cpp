@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "board_limits.h"
+#include "cluster_texts.h"
 #include "number_rule.h"
 #include "printable.h"
 
@@ -26,6 +27,11 @@ constexpr SecondsOption kSecondsOptions[] = {
     {"--progress-every", &ClusterOptions::progress_every, 1, "0.01 seconds"},
     {"--silence-limit", &ClusterOptions::silence_limit, 100, "1 second"},
 };
+
+// The line of a mistake on the command line: what is wrong, and where to look.
+Problem usage(const std::string& reason) {
+  return Problem(line(reason + " (see queens-cluster --help)"));
+}
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return is_decimal_digit(c); });
@@ -95,46 +101,46 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const bool takes_value = argument == "--checkpoint" || argument == "--threads" ||
                              seconds_option != std::end(kSecondsOptions);
     if (takes_value) {
-      if (i + 1 == arguments.size()) return UsageError{std::string(argument) + " needs a value"};
+      if (i + 1 == arguments.size()) return usage(std::string(argument) + " needs a value");
       const std::string_view value = arguments[++i];
       if (argument == "--checkpoint") {
-        if (value.empty()) return UsageError{"--checkpoint needs a file name"};
+        if (value.empty()) return usage("--checkpoint needs a file name");
         options.checkpoint = std::string(value);
         continue;
       }
       if (argument == "--threads") {
         options.threads = thread_count(value);
         if (!options.threads) {
-          return UsageError{"--threads takes a whole number from 1 up, not \"" + printable(value) +
-                            "\""};
+          return usage("--threads takes a whole number from 1 up, not \"" + printable(value) +
+                       "\"");
         }
         continue;
       }
       if (!is_seconds(value)) {
-        return UsageError{std::string(argument) +
-                          " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" +
-                          printable(value) + "\""};
+        return usage(std::string(argument) +
+                     " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" +
+                     printable(value) + "\"");
       }
       if (!at_least(value, seconds_option->least_hundredths)) {
-        return UsageError{std::string(argument) + " must be at least " + seconds_option->least +
-                          "; \"" + printable(value) + "\" is too small"};
+        return usage(std::string(argument) + " must be at least " + seconds_option->least + "; \"" +
+                     printable(value) + "\" is too small");
       }
       // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
       options.*seconds_option->field =
           std::min(std::strtod(std::string(value).c_str(), nullptr), kLongestInterval);
     } else if (is_option(argument)) {
-      return UsageError{"unknown option \"" + printable(argument) + "\""};
+      return usage("unknown option \"" + printable(argument) + "\"");
     } else if (n_text) {
-      return UsageError{"one N only, not also \"" + printable(argument) + "\""};
+      return usage("one N only, not also \"" + printable(argument) + "\"");
     } else {
       n_text = argument;
     }
   }
-  if (!n_text) return UsageError{"N is missing"};
+  if (!n_text) return usage("N is missing");
   const std::optional<std::int32_t> n = whole_number(*n_text);
   if (!n || *n < kMinBoardSize || *n > kMaxBoardSize) {
-    return UsageError{"N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
-                      std::to_string(kMaxBoardSize) + ", not \"" + printable(*n_text) + "\""};
+    return usage("N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
+                 std::to_string(kMaxBoardSize) + ", not \"" + printable(*n_text) + "\"");
   }
   options.n = *n;
   return options;

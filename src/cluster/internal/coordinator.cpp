@@ -1,7 +1,6 @@
 #include "coordinator.h"
 
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -75,7 +74,7 @@ class Coordinator {
       // waiting on nothing but rank 0's heartbeats: a place that can't hold it (no room, no
       // permission) is said now, not at the first periodic write.
       writer_->offer(ready_text_, ready_generation_);
-      if (std::optional<CheckpointFile::Problem> problem = written()) return fail(problem->what);
+      if (std::optional<Problem> problem = written()) return fail(problem->line());
       if (resumed_) {
         say(resuming(printable(*options_.checkpoint), standing(start_.visits, start_.position)));
       }
@@ -95,9 +94,7 @@ class Coordinator {
         }
         return stop(stopped_rank_signal_);
       }
-      if (const std::optional<LinkFailure>& failure = link_.failure()) {
-        lose(failure->why());
-      }
+      if (const std::optional<Problem>& failure = link_.failure()) lose(failure->line());
       if (!worker_ && everyone_heard()) start_counting();
       if (worker_) {
         for (const PartCount& count : worker_->take_counts()) add(0, count);
@@ -126,7 +123,7 @@ class Coordinator {
         if (now - ranks_[static_cast<std::size_t>(rank)].heard <= heartbeat_.silence_limit) {
           continue;
         }
-        lose(silent_rank(rank, options_.silence_limit));
+        lose(ending_the_job(silent_rank(rank, options_.silence_limit)));
       }
       if (writer_ && now - checkpointed >= seconds(options_.checkpoint_every)) {
         writer_->offer(ready_text_, ready_generation_);
@@ -162,11 +159,11 @@ class Coordinator {
     // the process (SIGPIPE); the answer is written even when its checkpoint could not be, and
     // the failure said after it.
     if (writer_) writer_->offer(ready_text_, ready_generation_);
-    const std::optional<CheckpointFile::Problem> problem = written();
+    const std::optional<Problem> problem = written();
     link_.stop_others(kClusterDone, heartbeat_.silence_limit);
     const int status = write_report(ledger_.checkpoint());
     if (!problem) return status;
-    say(problem->what);
+    say(problem->line());
     return kClusterFailure;
   }
 
@@ -208,9 +205,11 @@ class Coordinator {
   std::optional<int> look_at_writes() {
     if (!writer_) return std::nullopt;
     for (const std::string& notice : writer_->take_notices()) say(notice);
-    if (std::optional<CheckpointFile::Problem> problem = writer_->take_problem()) {
-      if (problem->folder_gone) return fail(folder_gone(problem->what, lost_since_written()));
-      if (!failing_) say(counting_on(problem->what, options_.checkpoint_every));
+    if (std::optional<Problem> problem = writer_->take_problem()) {
+      if (file_->folder_removed()) {
+        return fail(folder_gone(problem->line(), lost_since_written()));
+      }
+      if (!failing_) say(counting_on(problem->line(), options_.checkpoint_every));
       failing_ = true;
       written_when_failed_ = writer_->written();
     } else if (failing_ && writer_->written() > written_when_failed_) {
@@ -221,17 +220,15 @@ class Coordinator {
 
   // The counting since the checkpoint last written, which a job that cannot write loses.
   std::string lost_since_written() const {
-    const std::variant<Checkpoint, CheckpointProblem> last =
-        read_checkpoint(writer_->last_written(), options_.n);
-    const std::int64_t since = std::holds_alternative<Checkpoint>(last)
-                                   ? std::get<Checkpoint>(last).milliseconds
-                                   : start_.milliseconds;
+    const Expected<Checkpoint> last =
+        read_checkpoint(writer_->last_written(), options_.n, *options_.checkpoint);
+    const std::int64_t since = last ? last->milliseconds : start_.milliseconds;
     return clock_time(std::chrono::seconds((counted_milliseconds(Clock::now()) - since) / 1000));
   }
 
   // Waits for every checkpoint offered to be written, slow storage as it may be, while the ranks
   // keep hearing from rank 0; the problem of one that failed.
-  std::optional<CheckpointFile::Problem> written() {
+  std::optional<Problem> written() {
     if (!writer_) return std::nullopt;
     while (!writer_->idle()) {
       while (std::optional<Received> message = link_.receive()) take(*message);
@@ -272,26 +269,23 @@ class Coordinator {
     worker_.emplace(options_.n, SearchOptions{plan.threads[0], fastest_kernel(cap_)});
   }
 
-  // A rank is gone: the job ends with where the search stands on disk.
-  [[noreturn]] void lose(const std::string& why) {
-    say(ending_the_job(why));
+  // A rank is gone, as the line says: the job ends with where the search stands on disk.
+  [[noreturn]] void lose(const std::string& line) {
+    say(line);
     if (writer_) {
       make_ready();
       writer_->offer(ready_text_, ready_generation_);
     }
-    if (std::optional<CheckpointFile::Problem> problem = written()) say(problem->what);
+    if (std::optional<Problem> problem = written()) say(problem->line());
     link_.abort_job(kClusterFailure);
   }
 
   // Where the checkpoint on disk stands, as the stop's line says it.
   std::string standing_on_disk() const {
-    const auto text = file_->read();
-    const std::optional<std::string>* contents = std::get_if<0>(&text);
-    if (contents != nullptr && contents->has_value()) {
-      const auto read = read_checkpoint(**contents, options_.n);
-      if (const Checkpoint* checkpoint = std::get_if<Checkpoint>(&read)) {
-        return standing(checkpoint->visits, checkpoint->position);
-      }
+    const Expected<std::optional<std::string>> text = file_->read();
+    if (text && *text) {
+      const Expected<Checkpoint> read = read_checkpoint(**text, options_.n, *options_.checkpoint);
+      if (read) return standing(read->visits, read->position);
     }
     const Checkpoint ready = ledger_.checkpoint();
     return standing(ready.visits, ready.position);
@@ -313,7 +307,7 @@ class Coordinator {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool by_handler = stop_checkpoint_result() == StopCheckpoint::kWritten;
-    std::optional<CheckpointFile::Problem> problem;
+    std::optional<Problem> problem;
     if (!by_handler) {
       // Written again even if the writer wrote this text before: the folder may be gone since.
       writer_->offer(ready_text_, ready_generation_, true);
@@ -322,7 +316,7 @@ class Coordinator {
     const std::string path = printable(*options_.checkpoint);
     if (problem) {
       const std::string reason =
-          problem->error != 0 ? std::strerror(problem->error) : problem->what;
+          problem->error() != 0 ? system_reason(problem->error()) : problem->line();
       writer_.reset();
       file_.reset();
       say(stopped_unwritten(name, path, reason));
@@ -428,20 +422,17 @@ int coordinate(const ClusterOptions& options, const KernelSetting& setting, MpiL
   if (!options.checkpoint)
     return Coordinator(options, setting.cap, link, std::nullopt, start, false).run();
 
-  std::variant<CheckpointFile, CheckpointFile::Problem> opened =
-      CheckpointFile::open(*options.checkpoint);
-  if (auto* problem = std::get_if<CheckpointFile::Problem>(&opened)) return refuse(problem->what);
-  CheckpointFile& file = std::get<CheckpointFile>(opened);
-  std::variant<std::optional<std::string>, CheckpointFile::Problem> text = file.read();
-  if (auto* problem = std::get_if<CheckpointFile::Problem>(&text)) return refuse(problem->what);
-  const std::optional<std::string>& contents = std::get<0>(text);
+  Expected<CheckpointFile> opened = CheckpointFile::open(*options.checkpoint);
+  if (!opened) return refuse(opened.problem().line());
+  CheckpointFile& file = *opened;
+  const Expected<std::optional<std::string>> text = file.read();
+  if (!text) return refuse(text.problem().line());
+  const std::optional<std::string>& contents = *text;
   if (contents) {
-    std::variant<Checkpoint, CheckpointProblem> read = read_checkpoint(*contents, options.n);
-    if (auto* problem = std::get_if<CheckpointProblem>(&read)) {
-      return refuse(std::string(kProgramPrefix) + "checkpoint " + printable(*options.checkpoint) +
-                    " " + problem->what);
-    }
-    start = std::get<Checkpoint>(read);
+    const Expected<Checkpoint> read =
+        read_checkpoint(*contents, options.n, printable(*options.checkpoint));
+    if (!read) return refuse(read.problem().line());
+    start = *read;
     // A finished search needs nothing written, nor the lock: its answer is given even from
     // storage this job may only read. What a killed job left beside it goes, where it can.
     if (start.answer) {
@@ -450,7 +441,7 @@ int coordinate(const ClusterOptions& options, const KernelSetting& setting, MpiL
       return write_report(start);
     }
   }
-  if (std::optional<CheckpointFile::Problem> problem = file.claim()) return refuse(problem->what);
+  if (std::optional<Problem> problem = file.claim()) return refuse(problem->line());
   return Coordinator(options, setting.cap, link, std::move(file), start, contents.has_value())
       .run();
 }

@@ -22,8 +22,8 @@ namespace {
 // after its own start, is the job's first message either way.
 constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
 
-[[noreturn]] void leave(MpiLink& link, const std::string& why) {
-  std::cerr << ending_the_job(why) << "\n" << std::flush;
+[[noreturn]] void leave(MpiLink& link, const std::string& line) {
+  std::cerr << line << "\n" << std::flush;
   link.abort_job(kClusterFailure);
 }
 
@@ -87,12 +87,13 @@ int count_parts(const ClusterOptions& options, VectorCap cap, MpiLink& link) {
     }
     // Rank 0 is gone, or out of reach: nobody will add up what this rank counts. Stopping, it
     // has ended by its signal already, as this rank does.
-    if (const std::optional<LinkFailure>& failure = link.failure()) {
+    if (const std::optional<Problem>& failure = link.failure()) {
       if (stopping_since) end_by_signal(stop_signal());
-      leave(link, failure->why());
+      leave(link, failure->line());
     }
     if (now - heard > heartbeat.rank_zero_limit) {
-      leave(link, silent_rank(0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count()));
+      leave(link, ending_the_job(silent_rank(
+                      0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count())));
     }
     std::this_thread::sleep_for(kLookEvery);
   }
