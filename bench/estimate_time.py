@@ -37,7 +37,7 @@ def estimate(tool, n, columns, seed, probes, cpu):
     done = subprocess.run(command, capture_output=True, text=True, check=True)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     words = done.stdout.splitlines()[0].split()
-    found = dict(zip(words[0::2], map(int, words[1::2])))
+    found = dict(zip(words[0::2], map(int, words[1::2]), strict=True))
     cpu_seconds = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return found["visits"], found["se"], cpu_seconds
 

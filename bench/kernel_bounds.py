@@ -78,15 +78,16 @@ def round_loop(lines, marker, count):
 def summary(report):
     keep = {}
     for key in ["Instructions", "Total Cycles", "Iterations", "Block RThroughput"]:
-        found = re.search(rf"^{key}:\s+([\d.]+)", report, re.M)
+        found = re.search(rf"^{key}:\s+([\d.]+)", report, re.MULTILINE)
         keep[key] = float(found.group(1)) if found else None
-    names = re.findall(r"^\[(\d+(?:\.\d+)?)\]\s+-\s+(\S+)", report, re.M)
+    names = re.findall(r"^\[(\d+(?:\.\d+)?)\]\s+-\s+(\S+)", report, re.MULTILINE)
     pressure = re.search(r"Resource pressure per iteration:\n(.*)\n(.*)\n", report)
     busiest = []
     if pressure:
         values = pressure.group(2).split()
         labels = [name for _, name in names]
-        pairs = [(float(v), labels[i]) for i, v in enumerate(values) if v != "-" and i < len(labels)]
+        pairs = [(float(v), labels[i]) for i, v in enumerate(values)
+                 if v != "-" and i < len(labels)]
         busiest = sorted(pairs, reverse=True)[:4]
     return keep, busiest
 

@@ -10,7 +10,7 @@ import sys
 import matplotlib
 
 matplotlib.use("Agg")  # no display needed
-import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.pyplot as plt
 
 
 def read(path):
@@ -39,10 +39,10 @@ def draw(axes, finished, unfinished, column, log, scale=1.0):
               label="not finished: at least")
     highest = max(points(finished + unfinished)[1], default=1)
     tops = []
-    for n, bound in zip(*points(unfinished)):
+    for n, bound in zip(*points(unfinished), strict=True):
         tops.append(bound * 4 if log else bound + highest / 8)
         axes.annotate("", xy=(n, tops[-1]), xytext=(n, bound),
-                      arrowprops=dict(arrowstyle="->", color=color, shrinkA=4, shrinkB=0))
+                      arrowprops={"arrowstyle": "->", "color": color, "shrinkA": 4, "shrinkB": 0})
     highest = max([highest] + tops)
     if log:
         axes.set_yscale("log")

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's JSON output into the README's tables: times and ratios of the engines,
-the cost of a live reader of the search's count, and the rate across board sizes."""
+"""Turns the benchmark's JSON output into the performance page's tables: times and ratios of the
+engines, the cost of a live reader of the search's count, and the rate across board sizes."""
 import json
 import sys
 

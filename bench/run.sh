@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the release flags, runs every engine side by side, and prints the
-# table of times and ratios that README.md shows.
+# table of times and ratios that the performance page shows (docs/performance.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null

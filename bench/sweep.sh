@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the program for each N from 32 to 50 with a time limit (10 minutes each up to 43, then
 # 3 minutes), each on a pseudo-terminal so that its progress line is drawn and the last one
-# kept, and prints README's table: moves, time, row visits per second (moves / (N + 1) over
-# the time) and peak memory of each N; for an N that did not finish, how far it got: the moves
-# counted and the position on its last progress line. Start it on an otherwise idle machine:
-# about 45 minutes, 141 at worst.
+# kept, and prints the performance page's table across board sizes: moves, time, row visits per
+# second (moves / (N + 1) over the time) and peak memory of each N; for an N that did not
+# finish, how far it got: the moves counted and the position on its last progress line. Start
+# it on an otherwise idle machine: about 45 minutes, 141 at worst.
 # The same figures go to a CSV file (by default sweep.csv in the build folder), and
-# bench/plot_sweep.py draws them beside it as a PNG of the same name (README's picture:
-# bench/sweep.csv and bench/sweep.png), with Debian's matplotlib, installed when missing.
+# bench/plot_sweep.py draws them beside it as a PNG of the same name (the page's picture:
+# bench/sweep.csv and bench/sweep.png), with Debian's matplotlib: when it is missing, this
+# script installs it (python3-matplotlib, by apt-get, as root or by sudo) and says so first.
 # Usage: bench/sweep.sh [build folder] [first N] [last N] [CSV file]
 set -uo pipefail
 build=${1:-build}
@@ -43,6 +44,8 @@ for n in $(seq "$first" "$last"); do
     # The last line drawn before the limit ended the run.
     shown=$(tr '\r' '\n' <"$work/terminal" | grep 'searching N =' | tail -n 1 |
       sed 's/^ *//; s/ *$//')
+    # The backquotes are the table's Markdown, not the shell's.
+    # shellcheck disable=SC2016
     printf '| %d | not finished within %d s; last shown: `%s` | - | - | %s |\n' \
       "$n" "$limit" "${shown:-nothing}" "$megabytes"
     # The moves are those on the last line: a lower bound, counted within the limit.
@@ -51,6 +54,9 @@ for n in $(seq "$first" "$last"); do
   fi
 done
 
+if ! dpkg -s python3-matplotlib >/dev/null 2>&1; then
+  echo "sweep.sh: installing Debian's python3-matplotlib for the picture" >&2
+fi
 bash "$here/../scripts/install-packages.sh" python3-matplotlib >&2
 # Debian's matplotlib belongs to Debian's own Python.
 /usr/bin/python3 "$here/plot_sweep.py" "$csv" "${csv%.csv}.png"

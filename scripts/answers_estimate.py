@@ -33,4 +33,4 @@ def estimate(build, n, columns, probes=None, threads=None):
         raise Refusal(f"N = {n}: {said or f'queens_estimate ended with status {done.returncode}'}")
     line = next(line for line in done.stdout.splitlines() if line.startswith("visits "))
     words = line.split()
-    return dict(zip(words[0::2], map(int, words[1::2])))
+    return dict(zip(words[0::2], map(int, words[1::2]), strict=True))

@@ -45,8 +45,8 @@ def at_least(axes, rows):
                   label=f"{PARITY[parity]}, not finished: at least")
         for n, bound in points:
             axes.annotate("", xy=(n, bound * 4), xytext=(n, bound),
-                          arrowprops=dict(arrowstyle="->", color=COLOURS[parity], shrinkA=4,
-                                          shrinkB=0))
+                          arrowprops={"arrowstyle": "->", "color": COLOURS[parity],
+                                      "shrinkA": 4, "shrinkB": 0})
 
 
 # What each kind of row is drawn as; a kind of row the record gains gets its own function here.

@@ -6,7 +6,9 @@
 # and link with (Debian's multiarch: the i386 and armhf architectures are added first); Open MPI
 # and MPICH, zlib, and Slurm with munge for queens-cluster and its tests, iproute2 and iptables
 # for the hosts its tests simulate, and FUSE for the file system of its tests whose syncs stall;
-# and Debian's matplotlib, which draws the pictures of the answers table and the benchmarks.
+# Debian's matplotlib, which draws the pictures of the answers table and the benchmarks; and the
+# linters of scripts/lint.sh: Debian's shellcheck, and ruff from PyPI at the version pinned here
+# (its rules change from one version to the next).
 # With both MPIs installed, plain `mpirun` and `mpicxx` stay Open MPI's (Debian's alternatives
 # rank it above MPICH), but nothing here relies on that: each MPI's programs are called by their
 # own names (mpirun.openmpi, mpiexec.mpich).
@@ -25,4 +27,9 @@ bash "$(dirname "$0")/install-packages.sh" cmake g++ make libgtest-dev googletes
   g++-mingw-w64-i686-posix wine32:i386 g++-i686-linux-gnu libc6:i386 libstdc++6:i386 \
   zlib1g-dev:i386 g++-arm-linux-gnueabihf libc6:armhf libstdc++6:armhf zlib1g-dev:armhf \
   libopenmpi-dev openmpi-bin mpich libmpich-dev zlib1g-dev slurm-wlm munge iproute2 iptables \
-  fuse3 libfuse3-dev pkg-config python3-matplotlib
+  fuse3 libfuse3-dev pkg-config python3-matplotlib shellcheck
+ruff_version=0.15.2
+if [ "$(python3 -m ruff --version 2>/dev/null)" != "ruff $ruff_version" ]; then
+  echo "installing ruff $ruff_version from PyPI"
+  python3 -m pip install --quiet "ruff==$ruff_version"
+fi

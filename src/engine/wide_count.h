@@ -16,6 +16,20 @@
 // one type, the same arithmetic and the same text on every target. Arithmetic is modulo 2^128,
 // as unsigned arithmetic is; callers that must not wrap compare against max() first. Totals
 // change once per batch of many row visits, never per visit, so nothing hot runs on them.
+namespace wide_count_internal {
+
+// The high word of an integer converted to 128 bits: all ones for a negative one.
+template <std::integral Integer>
+constexpr std::uint64_t sign_words(Integer value) {
+  if constexpr (std::is_signed_v<Integer>) {
+    return value < 0 ? ~std::uint64_t{0} : 0;
+  } else {
+    return 0;
+  }
+}
+
+}  // namespace wide_count_internal
+
 class WideCount {
  public:
   constexpr WideCount() = default;
@@ -24,7 +38,7 @@ class WideCount {
   // wraps to 2^128 minus its magnitude.
   template <std::integral Integer>
   constexpr WideCount(Integer value)  // NOLINT(google-explicit-constructor): a count of any width
-      : high_(sign_words(value)), low_(static_cast<std::uint64_t>(value)) {}
+      : high_(wide_count_internal::sign_words(value)), low_(static_cast<std::uint64_t>(value)) {}
 
   static constexpr WideCount from_words(std::uint64_t high, std::uint64_t low) {
     WideCount count;
@@ -148,15 +162,6 @@ class WideCount {
       }
     }
     return quotient;
-  }
-
-  template <std::integral Integer>
-  static constexpr std::uint64_t sign_words(Integer value) {
-    if constexpr (std::is_signed_v<Integer>) {
-      return value < 0 ? ~std::uint64_t{0} : 0;
-    } else {
-      return 0;
-    }
   }
 
   std::uint64_t high_ = 0;

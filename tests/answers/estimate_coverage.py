@@ -26,7 +26,7 @@ def estimate(tool, n, columns, seed):
                            str(len(os.sched_getaffinity(0)))],
                           capture_output=True, text=True, check=True, timeout=600)
     words = done.stdout.splitlines()[0].split()
-    return dict(zip(words[0::2], map(int, words[1::2])))
+    return dict(zip(words[0::2], map(int, words[1::2]), strict=True))
 
 
 def main():

@@ -44,8 +44,8 @@ RESUMED_RUN = {"build": "89abcde", "machine": "AMD EPYC (family 26 model 2)", "c
                "date": "2027-01-03", "seconds": 90.0}
 EARLIER_RUN = {"build": "d02f442", "machine": "AMD EPYC", "cores": 1, "date": "2026-12-18",
                "seconds": 1.0}
-CHECK_LINE = "N = 12: same; placements 3066, as A140450; visits 260 within the estimate's " \
-    "99.9 % interval, 260 to 260"
+CHECK_LINE = ("N = 12: same; placements 3066, as A140450; visits 260 within the estimate's "
+              "99.9 % interval, 260 to 260")
 
 
 def sealed(lines):

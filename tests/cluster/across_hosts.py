@@ -62,8 +62,8 @@ class Answers(OnHostsWithSlurm):
 
 def reaches(hosts, source, target):
     """Whether a TCP connection from source reaches target (refused there: no one listens)."""
-    probe = "import socket, sys\ntry:\n    socket.create_connection((sys.argv[1], 9), 1)\n" \
-            "except ConnectionRefusedError:\n    sys.exit(0)\nsys.exit(1)\n"
+    probe = ("import socket, sys\ntry:\n    socket.create_connection((sys.argv[1], 9), 1)\n"
+             "except ConnectionRefusedError:\n    sys.exit(0)\nsys.exit(1)\n")
     return hosts.run(source, [sys.executable, "-c", probe, target]).returncode == 0
 
 

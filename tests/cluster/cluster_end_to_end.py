@@ -20,7 +20,7 @@ import queens_report
 from cluster_support import MPIRUN, per_mpi, rank_process, run, start, wait_for_position
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Seconds of counting: long enough to stop it part-way, several times.
@@ -409,7 +409,8 @@ class StopAndResume(unittest.TestCase):
                 wait_for_position(self.path, after=text)
                 job.send_signal(signal.SIGTERM)
                 _, err = job.communicate(timeout=10)
-                self.assertEqual(line, f"queens-cluster: resuming {self.path} at {standing(text)}\n")
+                self.assertEqual(line,
+                                 f"queens-cluster: resuming {self.path} at {standing(text)}\n")
                 self.assertEqual(err.decode(), self.stopped_line(signal.SIGTERM))
                 with open(self.path, "rb") as file:
                     now = fields(file.read())
@@ -457,9 +458,10 @@ class StopAndResume(unittest.TestCase):
         out, err = job.communicate(timeout=30)
         self.assertEqual(out, b"")
         self.assertEqual(job.returncode, 2)
-        self.assertRegex(err.decode(), f"^queens-cluster: could not write checkpoint {re.escape(path)}: "
-                                       r"No such file or directory; its folder was removed, and the "
-                                       r"0:0\d of counting since its last write are lost\n$")
+        self.assertRegex(err.decode(),
+                         f"^queens-cluster: could not write checkpoint {re.escape(path)}: "
+                         r"No such file or directory; its folder was removed, and the "
+                         r"0:0\d of counting since its last write are lost\n$")
         self.assertEqual(os.listdir(self.folder), [])
 
     def test_a_stop_that_cannot_write_says_so(self):

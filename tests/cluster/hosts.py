@@ -24,6 +24,7 @@ it ends (SIGKILL aside): every process left in its namespaces is killed, the nam
 and the folder removed.
 """
 import atexit
+import contextlib
 import os
 import re
 import shutil
@@ -87,10 +88,8 @@ def _program(pid):
 
 def _signal_all(pids, number):
     for pid in pids:
-        try:
+        with contextlib.suppress(ProcessLookupError):
             os.kill(pid, number)
-        except ProcessLookupError:
-            pass
 
 
 def _kill_namespace(netns_path):

@@ -20,7 +20,7 @@ from queens_report import report_of_queens
 from slurm_cluster import SRUN_MPI, OnHostsWithSlurm
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 # Some ten seconds of counting. A host lost as soon as the first parts are added up still holds
@@ -122,7 +122,7 @@ class LostHost(OnHostsWithSlurm):
         self.assertEqual(resumed.stdout, report_of_queens(QUEENS, N))
         # The job says it resumes, and then nothing but what a job that finishes says.
         said = re.search(rb"^queens-cluster: resuming .* at \d+ row visits, at [\d ]+\n",
-                         resumed.stderr, re.M)
+                         resumed.stderr, re.MULTILINE)
         self.assertTrue(said, resumed.stderr)
         resumed.stderr = resumed.stderr.replace(said.group(0), b"", 1)
         self.assertIsNone(problem_with_finish(resumed))

@@ -12,6 +12,7 @@ of this machine's processors, or the first few.
 The daemons are stopped however the block ends (and, with the hosts, all the jobs' processes).
 A test class whose tests share hosts and a Slurm derives from OnHostsWithSlurm.
 """
+import contextlib
 import datetime
 import os
 import re
@@ -63,8 +64,8 @@ class SlurmCluster:
         os.chmod(key, 0o600)
         self.munge_socket = os.path.join(self.folder, "munge.socket")
         if partitions is None:
-            partitions = f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES " \
-                         f"MaxTime=INFINITE State=UP\n"
+            partitions = (f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES "
+                          f"MaxTime=INFINITE State=UP\n")
         nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={len(self.cpus)} "
                         f"State=UNKNOWN\n" for host in hosts.names)
         # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
@@ -141,9 +142,37 @@ SlurmctldDebug=debug2
         (sbatch --signal) and ends a job whose time is up."""
         with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8") as file:
             stamps = re.findall(r"^\[([-0-9T:.]+)\] debug2: Testing job time limits", file.read(),
-                                re.M)
+                                re.MULTILINE)
         return [datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%f").timestamp()
                 for stamp in stamps]
+
+    def own_folders(self, path):
+        """Makes path a folder of each node's own, as a machine's local disk is, for the jobs
+        that start from now on: each slurmd (whose mount namespace they share) sees there the
+        folder PATH-HOST beside it. Returns those folders, by host; this process sees path as
+        it is."""
+        os.makedirs(path, exist_ok=True)
+        folders = {}
+        for host in self.hosts.names:
+            folders[host] = f"{path}-{host}"
+            os.mkdir(folders[host])
+            for slurmd in self.hosts.processes(host, "slurmd"):
+                subprocess.run(["nsenter", f"--target={slurmd}", "--mount", "mount", "--bind",
+                                folders[host], path], check=True, capture_output=True)
+        return folders
+
+    def job_log(self, job_id):
+        """What slurmctld's log says of a job, and the log of each node (for a failure's
+        message)."""
+        with open(os.path.join(self.folder, "slurmctld.log"), encoding="utf-8",
+                  errors="replace") as file:
+            lines = [line for line in file if re.search(rf"\bJobId={job_id}\b", line) and
+                     "debug2:" not in line]
+        for host in self.hosts.names:
+            with open(os.path.join(self.folder, host, "slurmd.log"), encoding="utf-8",
+                      errors="replace") as file:
+                lines += [f"{host}: {line}" for line in file if "debug" not in line]
+        return "".join(lines)
 
     def srun(self, ranks, argv, options=()):
         """The srun command line that starts `ranks` ranks of argv (SRUN_MPI) over every host, one
@@ -174,10 +203,8 @@ SlurmctldDebug=debug2
         """Cancels every job and stops the daemons; the hosts' teardown kills what is left of
         the jobs' processes."""
         if self.daemons:
-            try:
+            with contextlib.suppress(subprocess.TimeoutExpired):
                 self.run(["scancel", "--full", "--signal=KILL", "--user=root"], timeout=20)
-            except subprocess.TimeoutExpired:
-                pass
         for daemon in reversed(self.daemons):
             daemon.terminate()
             try:

@@ -29,7 +29,7 @@ from cluster_support import MPI, MPIRUN, rank_process, read_checkpoint, run, sta
 from queens_report import report_of_queens
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 MOST_LOST = 30  # seconds of counting a stop may lose, with the default options
 NAME = "q.ckpt"

@@ -19,7 +19,7 @@ from cluster_support import (MPIRUN, RANK_VARIABLE, alive, rank_process, read_ch
 from queens_report import report_of_queens
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 CLUSTER, QUEENS, SLOW_SYNC_FS = sys.argv[1:4]
 # Some ten seconds of counting: a rank frozen once the first parts are added up still holds parts
@@ -58,6 +58,20 @@ class Folder(unittest.TestCase):
         self.assert_finished_alone()
 
 
+def unmount_fuse(mount, fs):
+    """Unmounts the slow file system and waits for its process to end. The unmount is refused
+    (busy) while a rank that outlives the launcher by a moment still holds a file there, or a
+    sync of 3 s is under way: it is tried again until then, and lazily at last."""
+    deadline = time.time() + 30
+    while subprocess.run(["fusermount3", "-u", mount], stderr=subprocess.DEVNULL,
+                         check=False).returncode != 0:
+        if time.time() > deadline:
+            subprocess.run(["fusermount3", "-u", "-z", mount], check=False)
+            break
+        time.sleep(0.5)
+    fs.wait(timeout=30)
+
+
 @unittest.skipUnless(os.geteuid() == 0, "mounting needs root")
 class SlowStorage(Folder):
     def test_syncs_slower_than_the_silence_limit_never_end_a_healthy_job(self):
@@ -82,8 +96,7 @@ class SlowStorage(Folder):
             self.assertIn(b"\nsolution ", read_checkpoint(os.path.join(backing, "q.ckpt")))
             self.assertEqual(os.listdir(backing), ["q.ckpt"])
         finally:
-            subprocess.run(["fusermount3", "-u", mount], check=False)
-            fs.wait(timeout=30)
+            unmount_fuse(mount, fs)
 
     def test_a_finished_checkpoint_on_read_only_storage_gives_its_answer(self):
         self.assertEqual(run([CLUSTER, "12", "--checkpoint", self.path]).returncode, 0)
@@ -165,9 +178,9 @@ class FullStorage(Folder):
         self.assertEqual(job.returncode, 0)
         with open(errors, "rb") as file:
             self.assertEqual(file.read().decode(),
-                             f"queens-cluster: could not write checkpoint {self.path}: No space left "
-                             f"on device; the checkpoint written before stays, and the job counts "
-                             f"on and tries again every 0.05 s\n")
+                             f"queens-cluster: could not write checkpoint {self.path}: No space "
+                             f"left on device; the checkpoint written before stays, and the job "
+                             f"counts on and tries again every 0.05 s\n")
         self.assertIn(b"\nsolution ", read_checkpoint(self.path))
         self.assertEqual(os.listdir(self.mount), ["q.ckpt"])
 

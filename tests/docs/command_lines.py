@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-BLOCK = re.compile(r"(<!-- [^\n]* -->\n)?```sh\n(.*?)^```$", re.M | re.S)
+BLOCK = re.compile(r"(<!-- [^\n]* -->\n)?```sh\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 QUICK_START_BUILD = "cmake -S . -B build && cmake --build build -j && build/queens 8"
 ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
            OMPI_MCA_rmaps_base_oversubscribe="1")

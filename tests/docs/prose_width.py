@@ -23,8 +23,8 @@ def failures(root):
     for document in documents(root):
         fenced = False
         with open(document, encoding="utf-8") as file:
-            for number, line in enumerate(file, 1):
-                line = line.rstrip("\n")
+            for number, read in enumerate(file, 1):
+                line = read.rstrip("\n")
                 if line.startswith("```"):
                     fenced = not fenced
                     continue

@@ -7,7 +7,8 @@ import os
 import re
 import sys
 
-MARKED_BLOCK = re.compile(r"^<!-- copy of (\S+) -->\n```[^\n]*\n(.*?)^```$", re.M | re.S)
+MARKED_BLOCK = re.compile(r"^<!-- copy of (\S+) -->\n```[^\n]*\n(.*?)^```$",
+                          re.MULTILINE | re.DOTALL)
 
 
 def failures(root, document):

@@ -5,6 +5,7 @@
 # Usage: abandoned_output.sh QUEENS_EXECUTABLE
 set -uo pipefail
 program=$1
+# shellcheck source=tests/limits/checks.sh
 source "$(dirname "$0")/checks.sh"
 
 check() {  # what, the status and standard error expected, and whether SIGPIPE is ignored

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the limits scripts share, sourced by each: fail counts a failure and says it, $work is a
 # folder removed at the end, and finish ends the script with the verdict.
 failures=0

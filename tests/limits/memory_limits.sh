@@ -7,6 +7,7 @@
 # Usage: memory_limits.sh QUEENS_EXECUTABLE
 set -uo pipefail
 program=$1
+# shellcheck source=tests/limits/checks.sh
 source "$(dirname "$0")/checks.sh"
 
 run_limited() {  # KB, then the program's arguments; its input is $work/in

@@ -30,7 +30,7 @@ def run(program, args, stdin=subprocess.DEVNULL, preexec=None, env=None, timeout
     """Runs the program with its output in a file; returns (status, output, error)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         process = subprocess.run([program, *args], stdin=stdin, stdout=out, stderr=err,
-                                 preexec_fn=preexec, env=env, timeout=timeout)
+                                 preexec_fn=preexec, env=env, timeout=timeout, check=False)
         out.seek(0)
         err.seek(0)
         return process.returncode, out.read(), err.read().decode()
@@ -74,13 +74,16 @@ def hung_up_terminal(program, checks):
         master, slave = pty.openpty()
         slave_name = os.ttyname(slave)
 
-        def take_terminal():
+        def take_terminal(slave_name=slave_name):
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
             os.close(os.open(slave_name, os.O_RDWR))  # the new session's controlling terminal
 
         with tempfile.TemporaryFile() as err:
             process = subprocess.Popen([program, *args], stdin=slave, stdout=slave, stderr=err,
-                                       start_new_session=True, preexec_fn=take_terminal)
+                                       start_new_session=True,
+                                       # This test starts no thread of its own, and only a hook
+                                       # in the child can make a terminal its controlling one.
+                                       preexec_fn=take_terminal)  # noqa: PLW1509
             os.close(slave)
             shown = b""
             deadline = time.time() + 60
@@ -117,8 +120,9 @@ def failing_together(program, checks):
         signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
     with tempfile.TemporaryFile() as err:
+        # This test starts no thread of its own; an ignored signal is inherited only so.
         process = subprocess.Popen([program], stdin=client, stdout=write_end, stderr=err,
-                                   preexec_fn=ignore_sigpipe)
+                                   preexec_fn=ignore_sigpipe)  # noqa: PLW1509
         client.close()
         os.close(write_end)
         shown = b""

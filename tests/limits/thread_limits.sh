@@ -7,6 +7,7 @@
 set -uo pipefail
 program=$1
 n=31  # long enough for the threads to overlap, short enough to run twenty times
+# shellcheck source=tests/limits/checks.sh
 source "$(dirname "$0")/checks.sh"
 chmod 777 "$work"
 "$program" "$n" >"$work/expected" || fail "the run without limits ended with status $?"

@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from lasting_search import lasting_search  # noqa: E402
+from lasting_search import lasting_search
 
 # Some seconds of counting: the line has time to show, and to be stopped, paused or narrowed.
 SEARCH = lasting_search(sys.argv[1], 6)
@@ -60,7 +60,7 @@ def run_on_terminal(command):
                 sys.exit(f"FAIL: {command} did not finish")
             time.sleep(0.05)
     finally:
-        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
 
 
 def signal_ends_search(program, before_search, send, status, within, width=220, paused=False,
@@ -99,8 +99,8 @@ def signal_ends_search(program, before_search, send, status, within, width=220, 
             send(session, pid_file)
             sent = time.time()
             if paused:
-                with open(pid_file) as pid:
-                    pid = int(pid.read())
+                with open(pid_file) as file:
+                    pid = int(file.read())
                 while process_exists(pid):
                     if time.time() > sent + within:
                         return f"the program did not end within {within} s on a paused terminal"
@@ -113,7 +113,7 @@ def signal_ends_search(program, before_search, send, status, within, width=220, 
                     return f"the program did not end within {within} s"
                 time.sleep(0.05)
         finally:
-            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     lines = [line.rstrip() for line in pane.split("\n")]
     done = next(i for i, line in enumerate(lines) if DONE in line)
     if f"{DONE} status={status}" not in lines[done]:
@@ -157,7 +157,7 @@ def blocked_signal_ignored(program, expected, when):
                 os.kill(int(pid.read()), signal.SIGTERM)
             pane = wait_for_pane(session, lambda pane: DONE in pane, "the program did not end")
         finally:
-            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     lines = [line.rstrip() for line in pane.split("\n")]
     if f"{DONE} status=0" not in lines or lines[: lines.index(f"{DONE} status=0")] != expected:
         return "the terminal shows:\n" + pane
@@ -201,7 +201,7 @@ def narrowed_before_line(program):
                              history=True)
         return pane, seen
     finally:
-        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
 
 
 def wait_for_pane(session, done, what, history=False):
@@ -237,7 +237,7 @@ def background_job(program, tostop, out_file):
             pane = wait_for_pane(session, finished, "the background job did not finish")
             return int(re.search(f"{DONE} status=([0-9]+)", pane).group(1)), seen
         finally:
-            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
             try:  # a job stopped for terminal output would stay behind
                 with open(pid_file) as pid:
                     os.kill(int(pid.read()), signal.SIGKILL)
@@ -282,8 +282,8 @@ def paused_terminal(program, plain, out_file=None):
         try:
             wait_for_pane(session, lambda pane: PROGRESS in pane, "the progress line did not show")
             tmux("send-keys", "-t", session, "C-s")
-            with open(pid_file) as pid:
-                pid = int(pid.read())
+            with open(pid_file) as file:
+                pid = int(file.read())
             if out_file:
                 deadline = time.time() + 600
                 while process_exists(pid):
@@ -295,7 +295,7 @@ def paused_terminal(program, plain, out_file=None):
             tmux("send-keys", "-t", session, "C-q")
             pane = wait_for_pane(session, lambda pane: DONE in pane, "the program did not end")
         finally:
-            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     if out_file:
         with open(out_file) as out:
             written = out.read()
@@ -332,7 +332,7 @@ def another_session(program, out_file):
             status = int(re.search(f"{DONE} status=([0-9]+)", pane).group(1))
             return seen or PROGRESS in pane, status
         finally:
-            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+            subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
 
 
 def non_blocking_terminal(program, expected):
@@ -362,7 +362,7 @@ def non_blocking_terminal(program, expected):
         pane = wait_for_pane(session, lambda pane: DONE in pane, "the input did not end",
                              history=True)
     finally:
-        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     if shown_lines(pane) != expected:
         return "the terminal shows:\n" + pane
     return None
@@ -381,7 +381,7 @@ def narrowed_during_line(program, expected, width):
         pane = wait_for_pane(session, lambda pane: DONE in pane, "the search did not end",
                              history=True)
     finally:
-        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     if shown_lines(pane) != expected:
         return "the terminal shows:\n" + pane
     return None
@@ -411,7 +411,7 @@ def stop_and_continue(program, before_search):
         tmux("send-keys", "-t", session, f"echo {DONE}", "Enter")
         ended = wait_for_pane(session, lambda pane: f"\n{DONE}" in pane, "the job did not end")
     finally:
-        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*TMUX, "kill-session", "-t", session], capture_output=True, check=False)
     lines = [line.rstrip() for line in stopped.split("\n")]
     shown = [line for line in lines[1:] if line]  # after the command line, and the blank one
     stop_word = next((i for i, line in enumerate(shown) if "Stopped" in line), None)
@@ -446,7 +446,7 @@ def main(program):
     try:
         return run_checks(program)
     finally:
-        subprocess.run([*TMUX, "kill-server"], capture_output=True)
+        subprocess.run([*TMUX, "kill-server"], capture_output=True, check=False)
 
 
 def run_checks(program):

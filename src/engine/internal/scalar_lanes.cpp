@@ -269,10 +269,17 @@ inline Mask branching_columns_of(Mask open, Mask for_grandchildren) {
 // by BSR made the walk no faster than the plain one.
 #define QUEENS_COUNTING_TARGET "popcnt,lzcnt,bmi,bmi2"
 
+// LZCNT is bit 5 of ECX in CPUID's leaf 0x80000001 (AMD's ABM, which Intel has too since
+// Haswell); clang 14's __builtin_cpu_supports does not know it by name.
+bool has_lzcnt() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+}
+
 bool counting_walk_runs_here() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt") &&
-         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("popcnt") && has_lzcnt() && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
 }
 
 [[gnu::noinline]] QUEENS_TARGET(QUEENS_COUNTING_TARGET) std::optional<Count> walk_counting_with_bmi(

@@ -8,6 +8,8 @@
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "the x86 kernels are built with GCC or clang"
 #endif
+#include <cpuid.h>  // for what __builtin_cpu_supports does not know by name
+
 // A function compiled for the given instructions, which runs only once the processor is known
 // to have them.
 #define QUEENS_TARGET(features) __attribute__((target(features)))
