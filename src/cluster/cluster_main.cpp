@@ -9,13 +9,30 @@
 #include "command_line.h"
 #include "coordinator.h"
 #include "counting_rank.h"
+#include "ending.h"
 #include "exit_status.h"
+#include "job_clock.h"
 #include "kernel_setting.h"
 #include "mpi_link.h"
 #include "mpi_session.h"
 #include "stop_signals.h"
 
 namespace {
+
+// A rank's ending: a status to return, or the end of the process or of the whole job. Rank 0's
+// is carried out while its coordinator still holds the checkpoint's folder and writer as they
+// stand.
+int carry_out(const Ending& ending, MpiLink& link) {
+  switch (ending.way) {
+    case Ending::Way::kSignal:
+      end_by_signal(ending.value);
+    case Ending::Way::kWholeJob:
+      link.abort_job(ending.value);
+    case Ending::Way::kStatus:
+      break;
+  }
+  return ending.value;
+}
 
 int run(int argc, char** argv, MpiLink& link) {
   const CommandLine command_line = parse_command_line(argc, argv);
@@ -30,8 +47,11 @@ int run(int argc, char** argv, MpiLink& link) {
   }
   const ClusterOptions& options = std::get<ClusterOptions>(command_line);
   const KernelSetting setting = read_kernel_setting(std::getenv("QUEENS_MAX_ISA"));
-  return link.rank() == 0 ? coordinate(options, setting, link)
-                          : count_parts(options, setting.cap, link);
+  SystemClock clock;
+  if (link.rank() != 0)
+    return carry_out(count_parts(options, setting.cap, link, clock, std::cerr), link);
+  Coordinator coordinator(options, setting, link, clock, std::cout, std::cerr);
+  return carry_out(coordinator.run(), link);
 }
 
 }  // namespace
