@@ -41,9 +41,7 @@ bool MpiLink::succeeded(int code, int rank) {
   if (code == MPI_SUCCESS) return true;
   if (failure_) return false;
   const std::string what = error_text(code);
-  failure_ = Problem(ending_the_job(rank < 0 ? "MPI failed: " + what
-                                             : "rank " + std::to_string(rank) +
-                                                   " is out of reach (" + what + ")"));
+  failure_ = Problem(rank < 0 ? mpi_failed(what) : out_of_reach(rank, what));
   return false;
 }
 

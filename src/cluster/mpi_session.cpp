@@ -29,7 +29,7 @@ MpiSession::MpiSession(int& argc, char**& argv) {
   const int code = MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   if (code != MPI_SUCCESS) {
     // An MPI that reports this at all has not started: not even its error text can be asked.
-    problem_ = Problem(mpi_not_started("MPI_Init_thread returned " + std::to_string(code)));
+    problem_ = Problem(mpi_init_failed(code));
     return;
   }
   started_ = true;
@@ -37,9 +37,7 @@ MpiSession::MpiSession(int& argc, char**& argv) {
   if (MPI_Comm_rank(MPI_COMM_WORLD, &rank_) != MPI_SUCCESS) rank_ = -1;
   // The levels are ordered: each gives what the ones below it give.
   if (provided < MPI_THREAD_FUNNELED) {
-    problem_ =
-        Problem(mpi_not_started(std::string("it gives the thread level ") + level_name(provided) +
-                                ", and the ranks need " + level_name(MPI_THREAD_FUNNELED)));
+    problem_ = Problem(thread_level_too_low(level_name(provided), level_name(MPI_THREAD_FUNNELED)));
   }
 }
 

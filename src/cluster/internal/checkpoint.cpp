@@ -343,7 +343,7 @@ Expected<Checkpoint> read_checkpoint(std::string_view text, std::int32_t n,
                                      const std::string& file) {
   Checkpoint checkpoint;
   if (ReadProblem wrong = read_text(text, n, checkpoint)) {
-    return Problem(line("checkpoint " + file + " " + *wrong));
+    return Problem(checkpoint_refused(file, *wrong));
   }
   return checkpoint;
 }

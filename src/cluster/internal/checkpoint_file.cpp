@@ -48,16 +48,14 @@ Expected<CheckpointFile> CheckpointFile::open(const std::string& path) {
   Descriptor folder(::open(place->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) {
     const int error = errno;
-    return Problem(line("can't keep a checkpoint in " + printable(place->folder) + ": " +
-                        system_reason(error)),
-                   error);
+    return Problem(cannot_keep_in(printable(place->folder), system_reason(error)), error);
   }
   return CheckpointFile(path, std::move(*place), std::move(folder));
 }
 
 std::optional<Problem> CheckpointFile::claim() {
   Expected<CheckpointLock> taken =
-      CheckpointLock::take(folder_.get(), beside("lock"), "checkpoint " + printable(path_));
+      CheckpointLock::take(folder_.get(), beside("lock"), printable(path_));
   if (!taken) return taken.problem();
   lock_.emplace(std::move(*taken));
   // What a job killed while writing left behind.
@@ -68,18 +66,16 @@ std::optional<Problem> CheckpointFile::claim() {
   if (!Descriptor(::openat(folder_.get(), probe.c_str(), kNewFile, 0600))) {
     const int error = errno;
     lock_.reset();
-    return Problem(line("can't keep a checkpoint in " + printable(place_.folder) + ": " +
-                        system_reason(error)),
-                   error);
+    return Problem(cannot_keep_in(printable(place_.folder), system_reason(error)), error);
   }
   ::unlinkat(folder_.get(), probe.c_str(), 0);
   return std::nullopt;
 }
 
 Expected<std::optional<std::string>> CheckpointFile::read() const {
-  const std::string named = "checkpoint " + printable(path_);
-  const auto unreadable = [&named](int error) {
-    return Problem(line("can't read " + named + ": " + system_reason(error)), error);
+  const std::string shown = printable(path_);
+  const auto unreadable = [&shown](int error) {
+    return Problem(cannot_read(shown, system_reason(error)), error);
   };
   // Not blocking: a pipe or a device in the file's place must not hold the start up.
   const Descriptor file(
@@ -91,7 +87,7 @@ Expected<std::optional<std::string>> CheckpointFile::read() const {
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     const bool folder = S_ISDIR(status.st_mode);
-    return Problem(line(named + (folder ? " is a folder, not a file" : " is not a regular file")));
+    return Problem(folder ? checkpoint_is_folder(shown) : checkpoint_not_regular(shown));
   }
   std::string text;
   std::vector<char> buffer(4096);
@@ -102,7 +98,7 @@ Expected<std::optional<std::string>> CheckpointFile::read() const {
     if (now == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(now));
     if (text.size() > kLargestCheckpoint) {
-      return Problem(line(named + " is too large to be a checkpoint"));
+      return Problem(checkpoint_too_large(shown));
     }
   }
   return std::optional<std::string>(std::move(text));
@@ -123,12 +119,11 @@ void CheckpointFile::arm_for_stop() const {
 
 std::optional<Problem> CheckpointFile::write(const std::string& text,
                                              std::uint32_t generation) const {
-  const std::string named = "checkpoint " + printable(path_);
+  const std::string shown = printable(path_);
   const std::string temporary = beside("writing");
   const auto failed = [&](const char* step, int error, bool made) {
     if (made) ::unlinkat(folder_.get(), temporary.c_str(), 0);
-    return Problem(
-        line("could not " + std::string(step) + " " + named + ": " + system_reason(error)), error);
+    return Problem(write_failed(step, shown, system_reason(error)), error);
   };
   if (stop_checkpoint_begun()) return std::nullopt;  // the stop's text is the last
   Descriptor file(::openat(folder_.get(), temporary.c_str(), kNewFile, 0600));
@@ -158,8 +153,7 @@ std::optional<Problem> CheckpointFile::write(const std::string& text,
   // The rename itself is on disk only once the folder is.
   if (::fsync(folder_.get()) != 0) {
     const int error = errno;
-    return Problem(line("could not sync the folder of " + named + ": " + system_reason(error)),
-                   error);
+    return Problem(folder_sync_failed(shown, system_reason(error)), error);
   }
   return std::nullopt;
 }

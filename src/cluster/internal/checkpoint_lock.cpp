@@ -34,27 +34,23 @@ bool same_file(int descriptor, int folder_descriptor, const std::string& name) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-Problem unavailable(const std::string& named, int error) {
-  return Problem(line("can't lock " + named + ": " + system_reason(error)), error);
+Problem unavailable(const std::string& file, int error) {
+  return Problem(cannot_lock(file, system_reason(error)), error);
 }
 
 }  // namespace
 
 Expected<CheckpointLock> CheckpointLock::take(int folder_descriptor, const std::string& name,
-                                              const std::string& named) {
-  const auto held = [&named] {
-    return Problem(
-        line("another job is running with " + named + "; one job at a time may use a checkpoint"),
-        EAGAIN);
-  };
+                                              const std::string& file) {
+  const auto held = [&file] { return Problem(checkpoint_in_use(file), EAGAIN); };
   for (int tries = 0;; ++tries) {
     Descriptor descriptor(::openat(folder_descriptor, name.c_str(),
                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!descriptor) return unavailable(named, errno);
+    if (!descriptor) return unavailable(file, errno);
     if (!lock_whole_file(descriptor.get())) {
       const int error = errno;
       if (error == EAGAIN || error == EACCES) return held();
-      return unavailable(named, error);
+      return unavailable(file, error);
     }
     if (same_file(descriptor.get(), folder_descriptor, name)) {
       return CheckpointLock(folder_descriptor, name, std::move(descriptor));

@@ -12,11 +12,11 @@
 // carry any. The file is made without following links, and removed when the lock is let go.
 class CheckpointLock {
  public:
-  // The lock file name in the folder, for the checkpoint the lines call named ("checkpoint
-  // q.ckpt"); its problem when another job holds it, or when the folder takes no lock file or
-  // its file system no locks.
+  // The lock file name in the folder, for the checkpoint whose path the lines show as file; its
+  // problem when another job holds it, or when the folder takes no lock file or its file system
+  // no locks.
   static Expected<CheckpointLock> take(int folder_descriptor, const std::string& name,
-                                       const std::string& named);
+                                       const std::string& file);
 
   CheckpointLock(CheckpointLock&&) noexcept = default;
   CheckpointLock& operator=(CheckpointLock&&) = delete;

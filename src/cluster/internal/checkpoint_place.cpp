@@ -52,14 +52,13 @@ Expected<CheckpointPlace> checkpoint_place(const std::string& path) {
   Split place = split(path);
   for (int links = 0;; ++links) {
     if (place.name.empty() || place.name == "." || place.name == "..") {
-      return Problem{line("checkpoint " + shown + " is a folder, not a file")};
+      return Problem(checkpoint_is_folder(shown));
     }
     const std::optional<std::string> folder = real_folder(place.folder);
     if (!folder) {
       const int error = errno;
       const std::string named = place.folder.empty() ? "./" : place.folder;
-      return Problem{
-          line("can't keep a checkpoint in " + printable(named) + ": " + system_reason(error))};
+      return Problem(cannot_keep_in(printable(named), system_reason(error)), error);
     }
     const std::string full = *folder + place.name;
     struct stat status {};
@@ -67,12 +66,12 @@ Expected<CheckpointPlace> checkpoint_place(const std::string& path) {
       return CheckpointPlace{*folder, place.name};
     }
     if (links == kMostLinks) {
-      return Problem{line("checkpoint " + shown + ": " + system_reason(ELOOP))};
+      return Problem(checkpoint_unreachable(shown, system_reason(ELOOP)), ELOOP);
     }
     const std::optional<std::string> target = link_target(full);
     if (!target) {
       const int error = errno;
-      return Problem{line("can't follow checkpoint " + shown + ": " + system_reason(error))};
+      return Problem(cannot_follow(shown, system_reason(error)), error);
     }
     place = split(target->starts_with('/') ? *target : *folder + *target);
   }

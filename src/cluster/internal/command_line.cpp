@@ -28,10 +28,7 @@ constexpr SecondsOption kSecondsOptions[] = {
     {"--silence-limit", &ClusterOptions::silence_limit, 100, "1 second"},
 };
 
-// The line of a mistake on the command line: what is wrong, and where to look.
-Problem usage(const std::string& reason) {
-  return Problem(line(reason + " (see queens-cluster --help)"));
-}
+Problem usage(const std::string& reason) { return Problem(usage_mistake(reason)); }
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return is_decimal_digit(c); });
@@ -101,46 +98,42 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const bool takes_value = argument == "--checkpoint" || argument == "--threads" ||
                              seconds_option != std::end(kSecondsOptions);
     if (takes_value) {
-      if (i + 1 == arguments.size()) return usage(std::string(argument) + " needs a value");
+      if (i + 1 == arguments.size()) return usage(value_missing(std::string(argument)));
       const std::string_view value = arguments[++i];
       if (argument == "--checkpoint") {
-        if (value.empty()) return usage("--checkpoint needs a file name");
+        if (value.empty()) return usage(kFileNameMissing);
         options.checkpoint = std::string(value);
         continue;
       }
       if (argument == "--threads") {
         options.threads = thread_count(value);
         if (!options.threads) {
-          return usage("--threads takes a whole number from 1 up, not \"" + printable(value) +
-                       "\"");
+          return usage(bad_threads(printable(value)));
         }
         continue;
       }
       if (!is_seconds(value)) {
-        return usage(std::string(argument) +
-                     " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" +
-                     printable(value) + "\"");
+        return usage(bad_seconds(std::string(argument), printable(value)));
       }
       if (!at_least(value, seconds_option->least_hundredths)) {
-        return usage(std::string(argument) + " must be at least " + seconds_option->least + "; \"" +
-                     printable(value) + "\" is too small");
+        return usage(
+            too_few_seconds(std::string(argument), seconds_option->least, printable(value)));
       }
       // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
       options.*seconds_option->field =
           std::min(std::strtod(std::string(value).c_str(), nullptr), kLongestInterval);
     } else if (is_option(argument)) {
-      return usage("unknown option \"" + printable(argument) + "\"");
+      return usage(unknown_option(printable(argument)));
     } else if (n_text) {
-      return usage("one N only, not also \"" + printable(argument) + "\"");
+      return usage(second_n(printable(argument)));
     } else {
       n_text = argument;
     }
   }
-  if (!n_text) return usage("N is missing");
+  if (!n_text) return usage(kNMissing);
   const std::optional<std::int32_t> n = whole_number(*n_text);
   if (!n || *n < kMinBoardSize || *n > kMaxBoardSize) {
-    return usage("N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
-                 std::to_string(kMaxBoardSize) + ", not \"" + printable(*n_text) + "\"");
+    return usage(bad_n(printable(*n_text)));
   }
   options.n = *n;
   return options;

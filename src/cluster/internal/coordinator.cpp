@@ -127,8 +127,7 @@ std::optional<Ending> Coordinator::add_counts() {
   }
   // The checkpoint on disk and the one kept for a stop signal stay the last that fit.
   if (ledger_->overflowed()) {
-    return fail(line("the row visits for N = " + std::to_string(options_.n) +
-                     ", times N + 1, passed 128 bits: too many to count moves for"));
+    return fail(visits_overflow(options_.n));
   }
   if (changed_) make_ready();
   return look_at_writes();
@@ -213,11 +212,10 @@ void Coordinator::show_progress_when_due() {
 // when its checkpoint could not be, and the failure said after it.
 Ending Coordinator::finish() {
   if (ledger_->no_solution() && ledger_->resumed()) {
-    return fail(line("checkpoint " + printable(*options_.checkpoint) +
-                     " cannot be true: the search after its position ends without a solution"));
+    return fail(checkpoint_untrue(printable(*options_.checkpoint)));
   }
   if (ledger_->no_solution()) {
-    say(line(kInternalErrorStart + std::to_string(options_.n) + kInternalErrorEnd));
+    say(internal_error(options_.n));
     link_.stop_others(kClusterInternalError, heartbeat_.silence_limit);
     return Ending::status(kClusterInternalError);
   }
@@ -298,7 +296,7 @@ int Coordinator::write_report(const Checkpoint& finished) {
   write_solution_report(report_, finished.n, answer.columns, answer.moves);
   report_.flush();
   if (!report_.fail()) return kClusterDone;
-  say(line(kOutputFailure));
+  say(output_failure());
   return kClusterFailure;
 }
 
