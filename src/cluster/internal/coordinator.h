@@ -27,6 +27,7 @@
 // the clock, so that the unit tests can play the other ranks and the passing of time.
 class Coordinator {
  public:
+  // Each of these is kept by reference, and must outlive the coordinator.
   Coordinator(const ClusterOptions& options, const KernelSetting& setting, Link& link,
               JobClock& clock, std::ostream& report, std::ostream& lines);
   Coordinator(const Coordinator&) = delete;
