@@ -44,8 +44,10 @@ STOP_TO_THE_LAUNCHER = {
                 signal.SIGINT: [{"status": 1, "notice": False}]},
     "mpich": {signal.SIGTERM: [{"status": 15, "notice": True}, {"status": 9, "notice": True},
                                {"status": 0, "notice": False}],
+              # mpiexec's status is the OR of its ranks': 11 is rank 0's SIGINT (2) and a rank
+              # killed as it left (9), though its notice then names signal 11.
               signal.SIGINT: [{"status": 2, "notice": True}, {"status": 9, "notice": True},
-                              {"status": 0, "notice": False}]},
+                              {"status": 11, "notice": True}, {"status": 0, "notice": False}]},
 }
 # Open MPI's mpirun passes SIGINT on to the ranks as SIGTERM; MPICH's mpiexec passes each on.
 STOP_SEEN_BY_THE_RANKS = per_mpi({"openmpi": {signal.SIGINT: signal.SIGTERM}, "mpich": {}})
