@@ -245,13 +245,19 @@ TEST_F(CoordinatorTest, TheFirstStopSignalEndsTheJobByItWithTheCheckpointWritten
       {{SIGTERM, SIGINT}, SIGTERM},
       {{SIGINT, SIGTERM, SIGTERM}, SIGINT},
   };
+  // Rank 1 keeps its parts, which come before the solution's: the job cannot finish first.
+  const auto rank_1_keeps_its_parts = [](FakeLink& link) {
+    if (!link.heard_from(1)) link.inbox.push_back({1, Tag::kHello, {}});
+    link.inbox.push_back({1, Tag::kHeartbeat, {}});
+  };
   for (const Case& c : cases) {
     forget_stop_signal();
-    FakeLink link(1);
-    ClusterOptions job = options(28);
+    FakeLink link(2);
+    ClusterOptions job = options(32);
     job.checkpoint = path("q.ckpt");
     long looks = 0;
     const Ending ending = run(job, link, [&] {
+      rank_1_keeps_its_parts(link);
       if (++looks != 20) return;
       for (const int signal : c.signals) std::raise(signal);
     });
@@ -259,7 +265,7 @@ TEST_F(CoordinatorTest, TheFirstStopSignalEndsTheJobByItWithTheCheckpointWritten
     EXPECT_EQ(ending, Ending::by_signal(c.ends_by)) << name;
     EXPECT_EQ(link.stopped_with, std::vector<int>{stopped_status(c.ends_by)}) << name;
     // One line, which says where the checkpoint left on disk stands.
-    const Expected<Checkpoint> left = read_checkpoint(contents(path("q.ckpt")), 28, "q.ckpt");
+    const Expected<Checkpoint> left = read_checkpoint(contents(path("q.ckpt")), 32, "q.ckpt");
     ASSERT_TRUE(left) << name;
     EXPECT_EQ(lines(), "queens-cluster: stopped by " + name + "; " + path("q.ckpt") + " holds " +
                            standing(left->visits, left->position) + "\n");
@@ -268,8 +274,13 @@ TEST_F(CoordinatorTest, TheFirstStopSignalEndsTheJobByItWithTheCheckpointWritten
   }
   // Without a checkpoint, nothing counted is kept.
   forget_stop_signal();
-  FakeLink link(1);
-  EXPECT_EQ(run(options(28), link, [] { std::raise(SIGTERM); }), Ending::by_signal(SIGTERM));
+  FakeLink link(2);
+  EXPECT_EQ(run(options(32), link,
+                [&] {
+                  rank_1_keeps_its_parts(link);
+                  std::raise(SIGTERM);
+                }),
+            Ending::by_signal(SIGTERM));
   EXPECT_EQ(lines(),
             "queens-cluster: stopped by SIGTERM; without --checkpoint nothing counted is kept\n");
 }
