@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board_limits.h"
+#include "common_texts.h"
 #include "unit.h"
 #include "wide_count.h"
 
-// What queens-cluster writes besides the solution report. Every line on standard error starts
-// with the program's name.
+// What queens-cluster writes besides the solution report: the one home of its lines, which the
+// cluster guide's table lists, each with the status it leaves (tests/cluster/cluster_lines_test
+// compares the two). Every line on standard error starts with the program's name.
 inline constexpr const char* kUsage =
     "Usage: queens-cluster N [--checkpoint FILE] [--checkpoint-every SECONDS]\n"
     "                        [--progress-every SECONDS] [--silence-limit SECONDS] [--threads K]\n"
@@ -48,6 +52,119 @@ inline constexpr const char* kProgramPrefix = "queens-cluster: ";
 // A whole line on standard error, without its end: the program's name and what it says.
 inline std::string line(const std::string& what) { return kProgramPrefix + what; }
 
+// A mistake on the command line, with where to look: "queens-cluster: N is missing (see
+// queens-cluster --help)". The reasons follow; TEXT and OPTION are shown as printable() shows
+// them.
+inline std::string usage_mistake(const std::string& reason) {
+  return line(reason + " (see queens-cluster --help)");
+}
+inline constexpr const char* kNMissing = "N is missing";
+inline std::string bad_n(const std::string& text) {
+  return "N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
+         std::to_string(kMaxBoardSize) + ", not \"" + text + "\"";
+}
+inline std::string second_n(const std::string& text) {
+  return "one N only, not also \"" + text + "\"";
+}
+inline std::string unknown_option(const std::string& text) {
+  return "unknown option \"" + text + "\"";
+}
+inline std::string value_missing(const std::string& option) { return option + " needs a value"; }
+inline constexpr const char* kFileNameMissing = "--checkpoint needs a file name";
+inline std::string bad_threads(const std::string& text) {
+  return "--threads takes a whole number from 1 up, not \"" + text + "\"";
+}
+inline std::string bad_seconds(const std::string& option, const std::string& text) {
+  return option + " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" + text + "\"";
+}
+inline std::string bad_number(const std::string& option, const std::string& range,
+                              const std::string& text) {
+  return option + " takes a whole number " + range + ", not \"" + text + "\"";
+}
+// An option of the estimate's given without it.
+inline std::string goes_with(const std::string& option) {
+  return option + (option == "--first-solution" ? " goes with --estimate or --checkpoint"
+                                                : " goes with --estimate");
+}
+inline std::string too_few_seconds(const std::string& option, const std::string& least,
+                                   const std::string& text) {
+  return option + " must be at least " + least + "; \"" + text + "\" is too small";
+}
+
+// The checkpoint FILE (its path as printable() shows it) and what is wrong with its text: "is
+// empty", "is for N = 35, not 36", ... (checkpoint.h).
+inline std::string checkpoint_refused(const std::string& file, const std::string& what) {
+  return line("checkpoint " + file + " " + what);
+}
+
+// The checkpoint's place, and its file, refused as the job starts; REASON is the system's.
+inline std::string cannot_keep_in(const std::string& folder, const std::string& reason) {
+  return line("can't keep a checkpoint in " + folder + ": " + reason);
+}
+inline std::string checkpoint_is_folder(const std::string& file) {
+  return line("checkpoint " + file + " is a folder, not a file");
+}
+inline std::string checkpoint_not_regular(const std::string& file) {
+  return line("checkpoint " + file + " is not a regular file");
+}
+inline std::string checkpoint_unreachable(const std::string& file, const std::string& reason) {
+  return line("checkpoint " + file + ": " + reason);
+}
+inline std::string cannot_follow(const std::string& file, const std::string& reason) {
+  return line("can't follow checkpoint " + file + ": " + reason);
+}
+inline std::string cannot_read(const std::string& file, const std::string& reason) {
+  return line("can't read checkpoint " + file + ": " + reason);
+}
+inline std::string checkpoint_too_large(const std::string& file) {
+  return line("checkpoint " + file + " is too large to be a checkpoint");
+}
+inline std::string cannot_lock(const std::string& file, const std::string& reason) {
+  return line("can't lock checkpoint " + file + ": " + reason);
+}
+inline std::string checkpoint_in_use(const std::string& file) {
+  return line("another job is running with checkpoint " + file +
+              "; one job at a time may use a checkpoint");
+}
+
+// A write of the checkpoint that failed at a step: "write", "sync" or "replace".
+inline std::string write_failed(const std::string& step, const std::string& file,
+                                const std::string& reason) {
+  return line("could not " + step + " checkpoint " + file + ": " + reason);
+}
+inline std::string folder_sync_failed(const std::string& file, const std::string& reason) {
+  return line("could not sync the folder of checkpoint " + file + ": " + reason);
+}
+
+// The search's own endings that are no answer.
+inline std::string visits_overflow(std::int32_t n) {
+  return line("the row visits for N = " + std::to_string(n) +
+              ", times N + 1, passed 128 bits: too many to count moves for");
+}
+inline std::string checkpoint_untrue(const std::string& file) {
+  return line("checkpoint " + file +
+              " cannot be true: the search after its position ends without a solution");
+}
+inline std::string internal_error(std::int32_t n) {
+  return line(kInternalErrorStart + std::to_string(n) + kInternalErrorEnd);
+}
+inline std::string output_failure() { return line(kOutputFailure); }
+
+// An MPI call that failed, in MPI's words, as the rank that ends the job for it says it.
+// MPI that could not start as the program needs it: "queens-cluster: MPI could not start as
+// queens-cluster needs it: it gives the thread level MPI_THREAD_SINGLE, and the ranks need
+// MPI_THREAD_FUNNELED".
+inline std::string mpi_not_started(const std::string& why) {
+  return line("MPI could not start as queens-cluster needs it: " + why);
+}
+
+inline std::string mpi_init_failed(int code) {
+  return mpi_not_started("MPI_Init_thread returned " + std::to_string(code));
+}
+inline std::string thread_level_too_low(const std::string& level, const std::string& needed) {
+  return mpi_not_started("it gives the thread level " + level + ", and the ranks need " + needed);
+}
+
 // Why a rank is taken for gone: "rank 3 has not been heard from for 120 s".
 inline std::string silent_rank(int rank, double seconds) {
   std::ostringstream why;
@@ -58,6 +175,14 @@ inline std::string silent_rank(int rank, double seconds) {
 // The line of the rank that ends a job for a lost rank: "queens-cluster: WHY; ending the job".
 inline std::string ending_the_job(const std::string& why) {
   return kProgramPrefix + why + "; ending the job";
+}
+
+// An MPI call that failed, in MPI's words, as the rank that ends the job for it says it.
+inline std::string out_of_reach(int rank, const std::string& what) {
+  return ending_the_job("rank " + std::to_string(rank) + " is out of reach (" + what + ")");
+}
+inline std::string mpi_failed(const std::string& what) {
+  return ending_the_job("MPI failed: " + what);
 }
 
 // Where a checkpoint stands, as the stop and resume lines say it: "1234 row visits, at 1 3 5",

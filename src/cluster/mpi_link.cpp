@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bounded_exit.h"
+#include "cluster_texts.h"
 #include "heartbeat.h"
 
 namespace {
@@ -38,7 +39,9 @@ MpiLink::~MpiLink() {
 
 bool MpiLink::succeeded(int code, int rank) {
   if (code == MPI_SUCCESS) return true;
-  if (!failure_) failure_ = LinkFailure{rank, error_text(code)};
+  if (failure_) return false;
+  const std::string what = error_text(code);
+  failure_ = Problem(rank < 0 ? mpi_failed(what) : out_of_reach(rank, what));
   return false;
 }
 

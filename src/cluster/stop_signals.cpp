@@ -50,6 +50,8 @@ void write_checkpoint_on_continue() {
 
 int stop_signal() { return noted; }
 
+void forget_stop_signal() { noted = 0; }
+
 std::string signal_name(int signal) {
   switch (signal) {
     case SIGTERM:

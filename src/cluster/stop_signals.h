@@ -18,6 +18,10 @@ void write_checkpoint_on_continue();
 // The signal noted, or 0.
 int stop_signal();
 
+// Forgets the signal noted. A job notes one once in its life; a test that stops one job after
+// another starts each afresh.
+void forget_stop_signal();
+
 // The signal's name as the program says it: "SIGTERM".
 std::string signal_name(int signal);
 

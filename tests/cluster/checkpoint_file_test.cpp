@@ -51,10 +51,10 @@ class CheckpointFileTest : public testing::Test {
   // A checkpoint opened and claimed, as a job that counts has it.
   static CheckpointFile claimed(const std::string& path) {
     auto opened = CheckpointFile::open(path);
-    EXPECT_TRUE(std::holds_alternative<CheckpointFile>(opened)) << path;
-    CheckpointFile file = std::move(std::get<CheckpointFile>(opened));
-    const std::optional<CheckpointFile::Problem> problem = file.claim();
-    EXPECT_FALSE(problem) << problem->what;
+    EXPECT_TRUE(opened.has_value()) << path;
+    CheckpointFile file = std::move(*opened);
+    const std::optional<Problem> problem = file.claim();
+    EXPECT_FALSE(problem) << problem->line();
     return file;
   }
 
@@ -64,11 +64,11 @@ class CheckpointFileTest : public testing::Test {
 TEST_F(CheckpointFileTest, WritesReplaceTheFileWholeAndLeaveNothingBeside) {
   {
     const CheckpointFile file = claimed(path("q.txt"));
-    EXPECT_FALSE(std::get<0>(file.read()));  // no file yet
+    EXPECT_FALSE(*file.read());  // no file yet
     std::uint32_t generation = 0;
     for (const std::string text : {"first\n", "second, longer\n", "3\n"}) {
       EXPECT_FALSE(file.write(text, ++generation));
-      EXPECT_EQ(std::get<0>(file.read()).value_or("none"), text);
+      EXPECT_EQ((*file.read()).value_or("none"), text);
       EXPECT_EQ(entries(), (std::vector<std::string>{".q.txt.lock", "q.txt"}));
     }
   }
@@ -78,11 +78,11 @@ TEST_F(CheckpointFileTest, WritesReplaceTheFileWholeAndLeaveNothingBeside) {
 TEST_F(CheckpointFileTest, OneJobAtATimePerCheckpointAndOthersBesideIt) {
   {
     const CheckpointFile first = claimed(path("q.txt"));
-    auto second = std::get<CheckpointFile>(CheckpointFile::open(path("q.txt")));
-    const std::optional<CheckpointFile::Problem> refused = second.claim();
+    auto second = *CheckpointFile::open(path("q.txt"));
+    const std::optional<Problem> refused = second.claim();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->what, "queens-cluster: another job is running with checkpoint " +
-                                 path("q.txt") + "; one job at a time may use a checkpoint");
+    EXPECT_EQ(refused->line(), "queens-cluster: another job is running with checkpoint " +
+                                   path("q.txt") + "; one job at a time may use a checkpoint");
     // Another checkpoint in the same folder, another user's job perhaps, is no concern of it.
     const CheckpointFile other = claimed(path("other.txt"));
     EXPECT_FALSE(other.write("other\n", 1));
@@ -98,7 +98,7 @@ TEST_F(CheckpointFileTest, ALinkIsFollowedOnceAndItsTargetReplaced) {
     const CheckpointFile file = claimed(path("link-to-link"));
     EXPECT_FALSE(file.write("first\n", 1));
     EXPECT_FALSE(file.write("second\n", 2));
-    EXPECT_EQ(std::get<0>(file.read()).value_or("none"), "second\n");
+    EXPECT_EQ((*file.read()).value_or("none"), "second\n");
   }
   EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "link-to-link"));
@@ -108,8 +108,8 @@ TEST_F(CheckpointFileTest, ALinkIsFollowedOnceAndItsTargetReplaced) {
   fs::create_symlink("loop-b", folder_ / "loop-a");
   fs::create_symlink("loop-a", folder_ / "loop-b");
   auto loop = CheckpointFile::open(path("loop-a"));
-  ASSERT_TRUE(std::holds_alternative<CheckpointFile::Problem>(loop));
-  EXPECT_EQ(std::get<CheckpointFile::Problem>(loop).what,
+  ASSERT_TRUE(!loop);
+  EXPECT_EQ(loop.problem().line(),
             "queens-cluster: checkpoint " + path("loop-a") + ": Too many levels of symbolic links");
 }
 
@@ -126,9 +126,9 @@ TEST_F(CheckpointFileTest, LinksPlantedBesideTheCheckpointNeverLeadAWriteElsewhe
     fs::create_symlink(path("victim"), folder_ / ".q.txt.writing");
     fs::create_symlink(path("victim"), folder_ / ".q.txt.stopping");
     // Planted while the job runs: the write fails rather than follow it.
-    const std::optional<CheckpointFile::Problem> problem = file.write("again\n", 1);
+    const std::optional<Problem> problem = file.write("again\n", 1);
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->what,
+    EXPECT_EQ(problem->line(),
               "queens-cluster: could not write checkpoint " + path("q.txt") + ": File exists");
     offer_stop_checkpoint("stopped\n");
     write_stop_checkpoint();
@@ -138,11 +138,11 @@ TEST_F(CheckpointFileTest, LinksPlantedBesideTheCheckpointNeverLeadAWriteElsewhe
   EXPECT_EQ(contents(path("q.txt")), "stopped\n");
 
   fs::create_symlink(path("victim"), folder_ / ".q.txt.lock");
-  auto opened = std::get<CheckpointFile>(CheckpointFile::open(path("q.txt")));
-  const std::optional<CheckpointFile::Problem> refused = opened.claim();
+  auto opened = *CheckpointFile::open(path("q.txt"));
+  const std::optional<Problem> refused = opened.claim();
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->what, "queens-cluster: can't lock checkpoint " + path("q.txt") +
-                               ": Too many levels of symbolic links");
+  EXPECT_EQ(refused->line(), "queens-cluster: can't lock checkpoint " + path("q.txt") +
+                                 ": Too many levels of symbolic links");
   EXPECT_EQ(contents(path("victim")), "precious\n");
 }
 
@@ -252,14 +252,14 @@ TEST_F(CheckpointFileTest, AJobThatOnlyReadsRemovesWhatAKilledJobLeft) {
     std::ofstream(path(left)) << "left\n";
   }
   {
-    const auto reader = std::get<CheckpointFile>(CheckpointFile::open(path("q.txt")));
+    const auto reader = *CheckpointFile::open(path("q.txt"));
     reader.tidy();
   }
   EXPECT_EQ(entries(), std::vector<std::string>{"q.txt"});
   // What a job still running has beside it is its own.
   const CheckpointFile running = claimed(path("q.txt"));
   std::ofstream(path(".q.txt.writing")) << "under way\n";
-  std::get<CheckpointFile>(CheckpointFile::open(path("q.txt"))).tidy();
+  (*CheckpointFile::open(path("q.txt"))).tidy();
   EXPECT_EQ(entries(), (std::vector<std::string>{".q.txt.lock", ".q.txt.writing", "q.txt"}));
 }
 
@@ -290,11 +290,11 @@ TEST_F(CheckpointFileTest, AFolderRemovedFailsTheWriteAndSaysSo) {
   const CheckpointFile file = claimed(path("run/q.txt"));
   EXPECT_FALSE(file.write("first\n", 1));
   fs::remove_all(folder_ / "run");
-  const std::optional<CheckpointFile::Problem> problem = file.write("second\n", 2);
+  const std::optional<Problem> problem = file.write("second\n", 2);
   ASSERT_TRUE(problem);
-  EXPECT_TRUE(problem->folder_gone);
-  EXPECT_EQ(problem->what, "queens-cluster: could not write checkpoint " + path("run/q.txt") +
-                               ": No such file or directory");
+  EXPECT_TRUE(file.folder_removed());
+  EXPECT_EQ(problem->line(), "queens-cluster: could not write checkpoint " + path("run/q.txt") +
+                                 ": No such file or directory");
   EXPECT_FALSE(file.moved_notice());
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
@@ -314,10 +314,10 @@ TEST_F(CheckpointFileTest, TheWriterTriesAgainAfterAFailureAndSaysWhatItFound) {
   fs::create_symlink(path("elsewhere"), folder_ / "run" / ".q.txt.writing");
   writer.offer("second\n", 2);
   settled();
-  const std::optional<CheckpointFile::Problem> problem = writer.take_problem();
+  const std::optional<Problem> problem = writer.take_problem();
   ASSERT_TRUE(problem);
-  EXPECT_EQ(problem->error, EEXIST);
-  EXPECT_FALSE(problem->folder_gone);
+  EXPECT_EQ(problem->error(), EEXIST);
+  EXPECT_FALSE(file.folder_removed());
   EXPECT_EQ(contents(path("run/q.txt")), "first\n");
   // The same text, offered again, is written again once the way is clear.
   fs::remove(folder_ / "run" / ".q.txt.writing");
@@ -355,25 +355,25 @@ TEST_F(CheckpointFileTest, PlacesThatCannotHoldACheckpointAreSaidAtOnce) {
   };
   for (const Case& c : cases) {
     auto opened = CheckpointFile::open(c.path);
-    ASSERT_TRUE(std::holds_alternative<CheckpointFile::Problem>(opened)) << c.path;
-    EXPECT_EQ(std::get<CheckpointFile::Problem>(opened).what, c.problem);
+    ASSERT_TRUE(!opened) << c.path;
+    EXPECT_EQ(opened.problem().line(), c.problem);
   }
   // A folder where the file should be is found when it is read, before anything is written.
   auto opened = CheckpointFile::open(path("sub"));
-  ASSERT_TRUE(std::holds_alternative<CheckpointFile>(opened));
-  const auto read = std::get<CheckpointFile>(opened).read();
-  ASSERT_TRUE(std::holds_alternative<CheckpointFile::Problem>(read));
-  EXPECT_EQ(std::get<CheckpointFile::Problem>(read).what,
+  ASSERT_TRUE(opened.has_value());
+  const auto read = opened->read();
+  ASSERT_TRUE(!read);
+  EXPECT_EQ(read.problem().line(),
             "queens-cluster: checkpoint " + path("sub") + " is a folder, not a file");
 }
 
 TEST_F(CheckpointFileTest, AFileFarLargerThanAnyCheckpointIsRefused) {
   std::ofstream(path("big")) << std::string(100000, 'x');
   auto opened = CheckpointFile::open(path("big"));
-  ASSERT_TRUE(std::holds_alternative<CheckpointFile>(opened));
-  const auto read = std::get<CheckpointFile>(opened).read();
-  ASSERT_TRUE(std::holds_alternative<CheckpointFile::Problem>(read));
-  EXPECT_EQ(std::get<CheckpointFile::Problem>(read).what,
+  ASSERT_TRUE(opened.has_value());
+  const auto read = opened->read();
+  ASSERT_TRUE(!read);
+  EXPECT_EQ(read.problem().line(),
             "queens-cluster: checkpoint " + path("big") + " is too large to be a checkpoint");
 }
 

@@ -37,10 +37,14 @@ std::string sealed(const std::string& body) {
 // The body of a text, its checksum line cut off.
 std::string body_of(const std::string& text) { return text.substr(0, text.find("crc32 ")); }
 
+// What is wrong with a text, as its line says it after the file's name; "accepted" if nothing.
 std::string problem(std::string_view text, std::int32_t n = 8) {
-  const auto read = read_checkpoint(text, n);
-  if (const auto* found = std::get_if<CheckpointProblem>(&read)) return found->what;
-  return "accepted";
+  const auto read = read_checkpoint(text, n, "q.ckpt");
+  if (read) return "accepted";
+  const std::string named = "queens-cluster: checkpoint q.ckpt ";
+  const std::string& line = read.problem().line();
+  if (!line.starts_with(named)) return "a line that does not name the file: " + line;
+  return line.substr(named.size());
 }
 
 TEST(Checkpoint, TextIsSmallAndReadsBackAsWritten) {
@@ -58,9 +62,9 @@ TEST(Checkpoint, TextIsSmallAndReadsBackAsWritten) {
   for (const Checkpoint& checkpoint :
        {searching(), finished(), Checkpoint{8, 0, {}, {}}, Checkpoint{8, 9, {1}, {}, 999}}) {
     const std::string text = checkpoint_text(checkpoint);
-    const auto read = read_checkpoint(text, 8);
-    ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << text << problem(text);
-    EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << text;
+    const auto read = read_checkpoint(text, 8, "q.ckpt");
+    ASSERT_TRUE(read.has_value()) << text << problem(text);
+    EXPECT_TRUE(*read == checkpoint) << text;
   }
   // Beyond 64 bits, the same bytes on every target, 32-bit ones included, so that a checkpoint
   // one machine writes resumes on any other.
@@ -97,9 +101,9 @@ TEST(Checkpoint, AFirstSolutionIsKeptInTheThirdVersion) {
   done.first_solution = given.first_solution;
   for (const Checkpoint& checkpoint : {given, done}) {
     const std::string written = checkpoint_text(checkpoint);
-    const auto read = read_checkpoint(written, 8);
-    ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << written << problem(written);
-    EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << written;
+    const auto read = read_checkpoint(written, 8, "q.ckpt");
+    ASSERT_TRUE(read.has_value()) << written << problem(written);
+    EXPECT_TRUE(*read == checkpoint) << written;
   }
   // Version 3 always has the line, and it holds a solution of the board.
   const std::string v3 = "queens-cluster checkpoint 3\nn 8\nvisits 1234\nseconds 1.000\n";
@@ -121,10 +125,10 @@ TEST(Checkpoint, AFirstSolutionIsKeptInTheThirdVersion) {
 TEST(Checkpoint, TheFirstVersionReadsAsItWasWrittenWithoutItsCountingTime) {
   for (Checkpoint checkpoint : {searching(), finished(), Checkpoint{8, 0, {}, {}}}) {
     const std::string text = checkpoint_text(checkpoint, 1);
-    const auto read = read_checkpoint(text, 8);
-    ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << text << problem(text);
+    const auto read = read_checkpoint(text, 8, "q.ckpt");
+    ASSERT_TRUE(read.has_value()) << text << problem(text);
     checkpoint.milliseconds = 0;
-    EXPECT_TRUE(std::get<Checkpoint>(read) == checkpoint) << text;
+    EXPECT_TRUE(*read == checkpoint) << text;
   }
 }
 
@@ -149,10 +153,10 @@ TEST(Checkpoint, AcceptsExactlyWhatItWrites) {
       }
       for (const std::string& edit : edits) {
         const std::string text = sealed(edit);
-        const auto read = read_checkpoint(text, 8);
-        if (const auto* accepted = std::get_if<Checkpoint>(&read)) {
+        const auto read = read_checkpoint(text, 8, "q.ckpt");
+        if (read) {
           const int read_as = text.starts_with("queens-cluster checkpoint 1\n") ? 1 : 2;
-          const std::string again = checkpoint_text(*accepted, read_as);
+          const std::string again = checkpoint_text(*read, read_as);
           EXPECT_EQ(again, text) << "accepted, though not as written: "
                                  << testing::PrintToString(text);
         }
@@ -319,9 +323,9 @@ TEST(Checkpoint, RowVisitsAreReadOnlyWhileTheirMovesFitIn128Bits) {
   for (const Checkpoint& fits : {Checkpoint{8, most, {}, std::nullopt},
                                  Checkpoint{8, most, {0, 2, 4}, std::nullopt}, finished_at(most)}) {
     const std::string text = checkpoint_text(fits);
-    const auto read = read_checkpoint(text, 8);
-    ASSERT_TRUE(std::holds_alternative<Checkpoint>(read)) << text << problem(text);
-    EXPECT_TRUE(std::get<Checkpoint>(read) == fits) << text;
+    const auto read = read_checkpoint(text, 8, "q.ckpt");
+    ASSERT_TRUE(read.has_value()) << text << problem(text);
+    EXPECT_TRUE(*read == fits) << text;
   }
   EXPECT_GT(finished_at(most).answer->moves, most * 8);  // not wrapped
   const std::string too_many =
@@ -354,11 +358,10 @@ TEST(Checkpoint, TheAnswersCheckpointsReadAsWritten) {
       std::ostringstream text;
       text << file.rdbuf();
       const std::int32_t n = std::stoi(entry.path().stem().string());
-      const auto read = read_checkpoint(text.str(), n);
-      ASSERT_TRUE(std::holds_alternative<Checkpoint>(read))
-          << entry.path() << " " << problem(text.str(), n);
+      const auto read = read_checkpoint(text.str(), n, entry.path().string());
+      ASSERT_TRUE(read.has_value()) << entry.path() << " " << problem(text.str(), n);
       const int version = text.str().starts_with("queens-cluster checkpoint 1\n") ? 1 : 2;
-      EXPECT_EQ(checkpoint_text(std::get<Checkpoint>(read), version), text.str()) << entry.path();
+      EXPECT_EQ(checkpoint_text(*read, version), text.str()) << entry.path();
       ++files;
     }
   }

@@ -173,8 +173,9 @@ TEST(CommandLine, EachMistakeIsNamed) {
            Case{{"\x1b[2J"}, "N must be a whole number from 4 to 50, not \"\\x1b[2J\""},
        }) {
     const CommandLine parsed = parse(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.reason;
-    EXPECT_EQ(std::get<UsageError>(parsed).reason, c.reason);
+    ASSERT_TRUE(std::holds_alternative<Problem>(parsed)) << c.reason;
+    EXPECT_EQ(std::get<Problem>(parsed).line(),
+              "queens-cluster: " + c.reason + " (see queens-cluster --help)");
   }
 }
 

@@ -25,8 +25,15 @@ CommandLine parse(std::vector<const char*> arguments) {
 }
 
 std::string reason_of(const CommandLine& parsed) {
-  const auto* error = std::get_if<UsageError>(&parsed);
-  return error != nullptr ? error->reason : "(accepted)";
+  const auto* error = std::get_if<Problem>(&parsed);
+  if (error == nullptr) return "(accepted)";
+  // The reason alone, without the program's name before it and where to look after it.
+  std::string reason = error->line();
+  const std::string before = "queens-cluster: ";
+  const std::string after = " (see queens-cluster --help)";
+  if (reason.starts_with(before)) reason.erase(0, before.size());
+  if (reason.ends_with(after)) reason.erase(reason.size() - after.size());
+  return reason;
 }
 
 TEST(EstimateOptions, TakenWithEstimateOnly) {

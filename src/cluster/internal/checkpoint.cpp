@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cluster_texts.h"
 #include "count.h"
 #include "printable.h"
 #include "unit_generator.h"
@@ -36,8 +37,12 @@ std::string shown(std::string_view value) {
   return printable(value.substr(0, kMost)) + (value.size() > kMost ? "..." : "");
 }
 
-CheckpointProblem malformed(std::string_view what) {
-  return {"is not a complete checkpoint: " + std::string(what)};
+// What is wrong with a text, in words that follow the file's name: "is empty", "is for N = 35,
+// not 36", ...
+using Wrong = std::string;
+
+Wrong malformed(std::string_view what) {
+  return "is not a complete checkpoint: " + std::string(what);
 }
 
 // Decimal digits as to_decimal writes them, whatever their value.
@@ -88,13 +93,13 @@ std::optional<std::vector<Column>> board_columns(const std::vector<WideCount>& n
   return columns;
 }
 
-using ReadProblem = std::optional<CheckpointProblem>;
+using ReadProblem = std::optional<Wrong>;
 
 ReadProblem read_n(std::string_view value, std::int32_t n, Checkpoint& checkpoint) {
   const std::optional<std::string_view> digits = number_value(value);
   if (!digits) return malformed("its board size is not a plain decimal number");
   if (*digits != std::to_string(n)) {
-    return CheckpointProblem{"is for N = " + shown(*digits) + ", not " + std::to_string(n)};
+    return "is for N = " + shown(*digits) + ", not " + std::to_string(n);
   }
   checkpoint.n = n;
   return std::nullopt;
@@ -293,33 +298,36 @@ std::string checkpoint_text(const Checkpoint& checkpoint, std::optional<int> ask
   return text + std::string(kChecksumKey) + hex8(checksum(text)) + "\n";
 }
 
-std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view text, std::int32_t n) {
-  if (text.empty()) return CheckpointProblem{"is empty"};
+namespace {
+
+// Reads text into checkpoint, or says what is wrong with it.
+ReadProblem read_text(std::string_view text, std::int32_t n, Checkpoint& checkpoint) {
+  if (text.empty()) return Wrong{"is empty"};
   if (!text.starts_with(kFormat)) {
-    if (std::string_view(kFormat).starts_with(text)) return CheckpointProblem{"is cut short"};
-    return CheckpointProblem{"is not a queens-cluster checkpoint"};
+    if (std::string_view(kFormat).starts_with(text)) return Wrong{"is cut short"};
+    return Wrong{"is not a queens-cluster checkpoint"};
   }
   const std::size_t first_end = text.find('\n');
-  if (first_end == std::string_view::npos) return CheckpointProblem{"is cut short"};
+  if (first_end == std::string_view::npos) return Wrong{"is cut short"};
   const std::string_view version_text = text.substr(kFormat.size(), first_end - kFormat.size());
   const std::optional<int> version = known_version(version_text);
   if (!version) {
-    return CheckpointProblem{"is in format version \"" + shown(version_text) +
-                             "\", and this program reads " + versions_read()};
+    return Wrong{"is in format version \"" + shown(version_text) + "\", and this program reads " +
+                 versions_read()};
   }
 
   // The checksum line is the last one, and nothing follows it. No other line starts with its
   // key, so its first appearance is the one.
   const std::size_t key = text.find("\n" + std::string(kChecksumKey));
-  if (key == std::string_view::npos || key < first_end) return CheckpointProblem{"is cut short"};
+  if (key == std::string_view::npos || key < first_end) return Wrong{"is cut short"};
   const std::string_view body = text.substr(0, key + 1);
   const std::string_view tail = text.substr(key + 1 + kChecksumKey.size());
-  if (tail.size() < kChecksumDigits + 1) return CheckpointProblem{"is cut short"};
+  if (tail.size() < kChecksumDigits + 1) return Wrong{"is cut short"};
   if (tail.size() > kChecksumDigits + 1 || tail.back() != '\n') {
-    return CheckpointProblem{"has bytes after its checksum"};
+    return Wrong{"has bytes after its checksum"};
   }
   if (tail.substr(0, kChecksumDigits) != hex8(checksum(body))) {
-    return CheckpointProblem{"does not match its checksum: it was changed or damaged"};
+    return Wrong{"does not match its checksum: it was changed or damaged"};
   }
 
   std::vector<std::string_view> lines;
@@ -328,7 +336,6 @@ std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view tex
     lines.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 1);
   }
-  Checkpoint checkpoint;
   std::optional<Holder> holder;
   std::size_t next = 0;
   for (const LineRule& rule : kLines) {
@@ -348,5 +355,16 @@ std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view tex
     ++next;
   }
   if (next != lines.size()) return malformed("lines after the last one expected");
+  return std::nullopt;
+}
+
+}  // namespace
+
+Expected<Checkpoint> read_checkpoint(std::string_view text, std::int32_t n,
+                                     const std::string& file) {
+  Checkpoint checkpoint;
+  if (ReadProblem wrong = read_text(text, n, checkpoint)) {
+    return Problem(checkpoint_refused(file, *wrong));
+  }
   return checkpoint;
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "problem.h"
 #include "unit.h"
 #include "wide_count.h"
 
@@ -57,16 +57,13 @@ std::string checkpoint_text(const Checkpoint& checkpoint, std::optional<int> ver
 // moves, and the moves must fit in a WideCount.
 WideCount most_visits(std::int32_t n);
 
-// What is wrong with a text that is not a complete checkpoint of a search for n, in words that
-// follow the file's name: "is empty", "is for N = 35, not 36", ...
-struct CheckpointProblem {
-  std::string what;
-};
-
 // Reads a checkpoint of a search for n, of any version this program reads, accepting only what
 // checkpoint_text writes in that version, byte for byte, with a checksum that matches, row
 // visits within most_visits(n), and either a position the search can stop at or a solution
 // whose moves follow from the visits. Whether the position lies before the first solution, the
 // visits are those of the tree before it, or the solution is the first, only the search itself
-// could tell: an edited file with its checksum made anew passes.
-std::variant<Checkpoint, CheckpointProblem> read_checkpoint(std::string_view text, std::int32_t n);
+// could tell: an edited file with its checksum made anew passes. A text refused gets the line
+// that names the file (file: its path as the lines show it) and what is wrong with it: "is
+// empty", "is for N = 35, not 36", ...
+Expected<Checkpoint> read_checkpoint(std::string_view text, std::int32_t n,
+                                     const std::string& file);

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "checkpoint_lock.h"
 #include "checkpoint_place.h"
+#include "descriptor.h"
+#include "problem.h"
 
 // The checkpoint's place on disk, followed through links once (checkpoint_place.h). A job that
 // counts claims it first: it takes the checkpoint's lock (checkpoint_lock.h), so that a second
@@ -19,14 +20,8 @@
 // in a shared folder can turn a write of the job's into one of another file.
 class CheckpointFile {
  public:
-  struct Problem {
-    std::string what;          // a whole line for the user, without its line end
-    int error = 0;             // the errno value of the step that failed, when one did
-    bool folder_gone = false;  // the checkpoint's folder was removed while the job ran
-  };
-
   // The folder must exist; the path must not name one.
-  static std::variant<CheckpointFile, Problem> open(const std::string& path);
+  static Expected<CheckpointFile> open(const std::string& path);
 
   CheckpointFile(CheckpointFile&& other) noexcept;
   CheckpointFile& operator=(CheckpointFile&&) = delete;
@@ -34,17 +29,21 @@ class CheckpointFile {
 
   // The file's text, or nothing when there is no file yet. Needs no claim, so that a finished
   // checkpoint on storage this job may not write still gives its answer.
-  std::variant<std::optional<std::string>, Problem> read() const;
+  Expected<std::optional<std::string>> read() const;
 
   // What a job needs before it counts: the lock, and a folder that takes a new file, said now
   // rather than at the first checkpoint, hours later.
   std::optional<Problem> claim();
 
-  // Replaces the file with text, once claimed; a problem when it could not, and then the old
-  // file stands. generation is the text's as offer_stop_checkpoint() numbered it: a text that
-  // a signal's handler wrote meanwhile (stop_checkpoint.h) is as new or newer, and is never
-  // replaced, nor is anything written once a stop has begun.
+  // Replaces the file with text, once claimed; a problem when it could not (with the errno value
+  // of the step that failed), and then the old file stands. generation is the text's as
+  // offer_stop_checkpoint() numbered it: a text that a signal's handler wrote meanwhile
+  // (stop_checkpoint.h) is as new or newer, and is never replaced, nor is anything written once a
+  // stop has begun.
   std::optional<Problem> write(const std::string& text, std::uint32_t generation) const;
+
+  // Whether the checkpoint's folder was removed while the job ran, so that no write can succeed.
+  bool folder_removed() const;
 
   // Lets a signal's handler write the file from now on, until this is destroyed.
   void arm_for_stop() const;
@@ -67,14 +66,14 @@ class CheckpointFile {
   const std::string& path() const { return path_; }
 
  private:
-  CheckpointFile(std::string path, CheckpointPlace place, int folder_descriptor);
+  CheckpointFile(std::string path, CheckpointPlace place, Descriptor folder);
 
   // The name of a file beside the checkpoint: "writing", "stopping" or "lock".
   std::string beside(const char* what) const;
 
   std::string path_;  // as the user gave it, for what is said
   CheckpointPlace place_;
-  int folder_descriptor_ = -1;
-  std::optional<CheckpointLock> lock_;
+  Descriptor folder_;
+  std::optional<CheckpointLock> lock_;  // while claimed; goes before the folder
   mutable std::atomic<bool> moved_told_{false};
 };

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "cluster_texts.h"
+
 namespace {
 
 // A lock file removed by the job that held it may be locked by another in the same moment;
@@ -32,45 +34,38 @@ bool same_file(int descriptor, int folder_descriptor, const std::string& name) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+Problem unavailable(const std::string& file, int error) {
+  return Problem(cannot_lock(file, system_reason(error)), error);
+}
+
 }  // namespace
 
-std::variant<CheckpointLock, CheckpointLock::Problem> CheckpointLock::take(
-    int folder_descriptor, const std::string& name) {
+Expected<CheckpointLock> CheckpointLock::take(int folder_descriptor, const std::string& name,
+                                              const std::string& file) {
+  const auto held = [&file] { return Problem(checkpoint_in_use(file), EAGAIN); };
   for (int tries = 0;; ++tries) {
-    const int descriptor = ::openat(folder_descriptor, name.c_str(),
-                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (descriptor < 0) return Problem{Failure::kUnavailable, errno};
-    if (!lock_whole_file(descriptor)) {
+    Descriptor descriptor(::openat(folder_descriptor, name.c_str(),
+                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!descriptor) return unavailable(file, errno);
+    if (!lock_whole_file(descriptor.get())) {
       const int error = errno;
-      ::close(descriptor);
-      const bool held = error == EAGAIN || error == EACCES;
-      return Problem{held ? Failure::kHeld : Failure::kUnavailable, error};
+      if (error == EAGAIN || error == EACCES) return held();
+      return unavailable(file, error);
     }
-    if (same_file(descriptor, folder_descriptor, name)) {
-      return CheckpointLock(folder_descriptor, name, descriptor);
+    if (same_file(descriptor.get(), folder_descriptor, name)) {
+      return CheckpointLock(folder_descriptor, name, std::move(descriptor));
     }
-    ::close(descriptor);
-    if (tries == kTries) return Problem{Failure::kHeld, EAGAIN};
+    if (tries == kTries) return held();
   }
 }
 
-CheckpointLock::CheckpointLock(int folder_descriptor, std::string name, int descriptor)
-    : folder_descriptor_(folder_descriptor), name_(std::move(name)), descriptor_(descriptor) {}
-
-CheckpointLock::CheckpointLock(CheckpointLock&& other) noexcept
-    : folder_descriptor_(other.folder_descriptor_),
-      name_(std::move(other.name_)),
-      descriptor_(other.descriptor_) {
-  other.descriptor_ = -1;
-}
+CheckpointLock::CheckpointLock(int folder_descriptor, std::string name, Descriptor descriptor)
+    : folder_descriptor_(folder_descriptor),
+      name_(std::move(name)),
+      descriptor_(std::move(descriptor)) {}
 
 CheckpointLock::~CheckpointLock() {
-  if (descriptor_ < 0) return;
-  ::unlinkat(folder_descriptor_, name_.c_str(), 0);
-  ::close(descriptor_);
+  if (descriptor_) ::unlinkat(folder_descriptor_, name_.c_str(), 0);
 }
 
-void CheckpointLock::release_only() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-}
+void CheckpointLock::release_only() { descriptor_.close(); }

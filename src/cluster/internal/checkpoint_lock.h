@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <variant>
+
+#include "descriptor.h"
+#include "problem.h"
 
 // The lock that keeps a second job off a checkpoint while one runs: a lock file of the
 // checkpoint's own beside it (".NAME.lock"), so jobs on other checkpoints in the same folder,
@@ -11,18 +12,13 @@
 // carry any. The file is made without following links, and removed when the lock is let go.
 class CheckpointLock {
  public:
-  enum class Failure {
-    kHeld,         // another job holds it
-    kUnavailable,  // the folder takes no lock file, or its file system no locks
-  };
-  struct Problem {
-    Failure failure;
-    int error;  // errno
-  };
+  // The lock file name in the folder, for the checkpoint whose path the lines show as file; its
+  // problem when another job holds it, or when the folder takes no lock file or its file system
+  // no locks.
+  static Expected<CheckpointLock> take(int folder_descriptor, const std::string& name,
+                                       const std::string& file);
 
-  static std::variant<CheckpointLock, Problem> take(int folder_descriptor, const std::string& name);
-
-  CheckpointLock(CheckpointLock&& other) noexcept;
+  CheckpointLock(CheckpointLock&&) noexcept = default;
   CheckpointLock& operator=(CheckpointLock&&) = delete;
   CheckpointLock(const CheckpointLock&) = delete;
   ~CheckpointLock();  // removes the lock file, then lets the lock go
@@ -32,9 +28,9 @@ class CheckpointLock {
   void release_only();
 
  private:
-  CheckpointLock(int folder_descriptor, std::string name, int descriptor);
+  CheckpointLock(int folder_descriptor, std::string name, Descriptor descriptor);
 
   int folder_descriptor_ = -1;  // not owned
   std::string name_;
-  int descriptor_ = -1;
+  Descriptor descriptor_;
 };

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,18 +47,18 @@ std::optional<std::string> link_target(const std::string& path) {
 
 }  // namespace
 
-std::variant<CheckpointPlace, PlaceProblem> checkpoint_place(const std::string& path) {
+Expected<CheckpointPlace> checkpoint_place(const std::string& path) {
   const std::string shown = printable(path);
   Split place = split(path);
   for (int links = 0;; ++links) {
     if (place.name.empty() || place.name == "." || place.name == "..") {
-      return PlaceProblem{line("checkpoint " + shown + " is a folder, not a file")};
+      return Problem(checkpoint_is_folder(shown));
     }
     const std::optional<std::string> folder = real_folder(place.folder);
     if (!folder) {
+      const int error = errno;
       const std::string named = place.folder.empty() ? "./" : place.folder;
-      return PlaceProblem{
-          line("can't keep a checkpoint in " + printable(named) + ": " + std::strerror(errno))};
+      return Problem(cannot_keep_in(printable(named), system_reason(error)), error);
     }
     const std::string full = *folder + place.name;
     struct stat status {};
@@ -67,11 +66,12 @@ std::variant<CheckpointPlace, PlaceProblem> checkpoint_place(const std::string& 
       return CheckpointPlace{*folder, place.name};
     }
     if (links == kMostLinks) {
-      return PlaceProblem{line("checkpoint " + shown + ": " + std::strerror(ELOOP))};
+      return Problem(checkpoint_unreachable(shown, system_reason(ELOOP)), ELOOP);
     }
     const std::optional<std::string> target = link_target(full);
     if (!target) {
-      return PlaceProblem{line("can't follow checkpoint " + shown + ": " + std::strerror(errno))};
+      const int error = errno;
+      return Problem(cannot_follow(shown, system_reason(error)), error);
     }
     place = split(target->starts_with('/') ? *target : *folder + *target);
   }

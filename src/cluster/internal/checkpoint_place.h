@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <variant>
+
+#include "problem.h"
 
 // Where a checkpoint is really kept. Users link into scratch space, so a checkpoint path that is
 // a symbolic link is followed, once, at the start: every write then replaces the link's target,
@@ -12,9 +13,5 @@ struct CheckpointPlace {
   std::string name;
 };
 
-// Why a path can't name a checkpoint: a whole line for the user, without its line end.
-struct PlaceProblem {
-  std::string what;
-};
-
-std::variant<CheckpointPlace, PlaceProblem> checkpoint_place(const std::string& path);
+// The place of the checkpoint at path, or why the path can't name one.
+Expected<CheckpointPlace> checkpoint_place(const std::string& path);

@@ -35,7 +35,7 @@ void CheckpointWriter::offer(std::string text, std::uint32_t generation, bool ag
   changed_.notify_all();
 }
 
-std::optional<CheckpointFile::Problem> CheckpointWriter::take_problem() {
+std::optional<Problem> CheckpointWriter::take_problem() {
   const std::lock_guard lock(mutex_);
   return std::exchange(problem_, std::nullopt);
 }
@@ -62,7 +62,7 @@ bool CheckpointWriter::idle() {
 
 // On the writing thread, without the lock.
 void CheckpointWriter::write(const std::string& text, std::uint32_t generation) {
-  std::optional<CheckpointFile::Problem> problem = file_.write(text, generation);
+  std::optional<Problem> problem = file_.write(text, generation);
   std::optional<std::string> notice = problem ? std::nullopt : file_.moved_notice();
   const std::lock_guard lock(mutex_);
   if (problem) {

@@ -28,7 +28,7 @@ class CheckpointWriter {
   void offer(std::string text, std::uint32_t generation, bool again = false);
 
   // The problem of a write that failed since the last call, if any.
-  std::optional<CheckpointFile::Problem> take_problem();
+  std::optional<Problem> take_problem();
 
   // What the writes found since the last call, to say: the checkpoint's folder moved.
   std::vector<std::string> take_notices();
@@ -55,7 +55,7 @@ class CheckpointWriter {
   std::optional<std::string> last_;  // the text last offered, unless its write failed
   bool writing_ = false;
   bool stopping_ = false;
-  std::optional<CheckpointFile::Problem> problem_;
+  std::optional<Problem> problem_;
   std::vector<std::string> notices_;
   std::uint64_t written_ = 0;
   std::string last_written_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "board_limits.h"
+#include "cluster_texts.h"
 #include "number_rule.h"
 #include "printable.h"
 
@@ -29,6 +30,8 @@ constexpr SecondsOption kSecondsOptions[] = {
     {"--progress-every", &ClusterOptions::progress_every, 1, "0.01 seconds"},
     {"--silence-limit", &ClusterOptions::silence_limit, 100, "1 second"},
 };
+
+Problem usage(const std::string& reason) { return Problem(usage_mistake(reason)); }
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return is_decimal_digit(c); });
@@ -83,8 +86,7 @@ std::optional<std::string> set_number(ClusterOptions& options, const NumberOptio
                                       std::string_view text) {
   const std::optional<std::uint64_t> value = decimal_value(text, option.most);
   if (!value || *value < option.least) {
-    return std::string(option.name) + " takes a whole number " + option.range + ", not \"" +
-           printable(text) + "\"";
+    return bad_number(std::string(option.name), option.range, printable(text));
   }
   if (option.name == "--probes") options.probes = static_cast<std::int64_t>(*value);
   if (option.name == "--seed") options.seed = *value;
@@ -154,7 +156,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         argument == "--checkpoint" || argument == "--threads" || argument == "--first-solution" ||
         seconds_option != std::end(kSecondsOptions) || number_option != std::end(kNumberOptions);
     if (takes_value) {
-      if (i + 1 == arguments.size()) return UsageError{std::string(argument) + " needs a value"};
+      if (i + 1 == arguments.size()) return usage(value_missing(std::string(argument)));
       const std::string_view value = arguments[++i];
       if (argument == "--first-solution") {
         options.first_solution = std::string(value);
@@ -162,53 +164,47 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       }
       if (number_option != std::end(kNumberOptions)) {
         if (std::optional<std::string> problem = set_number(options, *number_option, value)) {
-          return UsageError{*problem};
+          return usage(*problem);
         }
         continue;
       }
       if (argument == "--checkpoint") {
-        if (value.empty()) return UsageError{"--checkpoint needs a file name"};
+        if (value.empty()) return usage(kFileNameMissing);
         options.checkpoint = std::string(value);
         continue;
       }
       if (argument == "--threads") {
         options.threads = thread_count(value);
         if (!options.threads) {
-          return UsageError{"--threads takes a whole number from 1 up, not \"" + printable(value) +
-                            "\""};
+          return usage(bad_threads(printable(value)));
         }
         continue;
       }
       if (!is_seconds(value)) {
-        return UsageError{std::string(argument) +
-                          " takes seconds as plain decimal digits, such as 60 or 0.5, not \"" +
-                          printable(value) + "\""};
+        return usage(bad_seconds(std::string(argument), printable(value)));
       }
       if (!at_least(value, seconds_option->least_hundredths)) {
-        return UsageError{std::string(argument) + " must be at least " + seconds_option->least +
-                          "; \"" + printable(value) + "\" is too small"};
+        return usage(
+            too_few_seconds(std::string(argument), seconds_option->least, printable(value)));
       }
       // Longer than any job runs: a clock never needs more, and its arithmetic never overflows.
       options.*seconds_option->field =
           std::min(std::strtod(std::string(value).c_str(), nullptr), kLongestInterval);
     } else if (is_option(argument)) {
-      return UsageError{"unknown option \"" + printable(argument) + "\""};
+      return usage(unknown_option(printable(argument)));
     } else if (n_text) {
-      return UsageError{"one N only, not also \"" + printable(argument) + "\""};
+      return usage(second_n(printable(argument)));
     } else {
       n_text = argument;
     }
   }
   if (const std::optional<std::string> option = estimate_only(options)) {
-    return UsageError{*option + (*option == "--first-solution"
-                                     ? " goes with --estimate or --checkpoint"
-                                     : " goes with --estimate")};
+    return usage(goes_with(*option));
   }
-  if (!n_text) return UsageError{"N is missing"};
+  if (!n_text) return usage(kNMissing);
   const std::optional<std::int32_t> n = whole_number(*n_text);
   if (!n || *n < kMinBoardSize || *n > kMaxBoardSize) {
-    return UsageError{"N must be a whole number from " + std::to_string(kMinBoardSize) + " to " +
-                      std::to_string(kMaxBoardSize) + ", not \"" + printable(*n_text) + "\""};
+    return usage(bad_n(printable(*n_text)));
   }
   options.n = *n;
   return options;

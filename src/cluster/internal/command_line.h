@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "problem.h"
+
 // What the command line asks for.
 struct ClusterOptions {
   std::int32_t n = 0;
@@ -30,12 +32,8 @@ inline constexpr std::int32_t kMostRanks = 10'000'000;
 
 struct HelpWanted {};
 
-// Why the command line can't be used, in words for the user.
-struct UsageError {
-  std::string reason;
-};
-
-using CommandLine = std::variant<ClusterOptions, HelpWanted, UsageError>;
+// Or why it can't be used: the line that says what is wrong, and where to look.
+using CommandLine = std::variant<ClusterOptions, HelpWanted, Problem>;
 
 // N is one number of queens' rule and nothing else (whole_number, number_rule.h): decimal
 // digits, with an optional leading "+" and any number of leading zeros, from kMinBoardSize to

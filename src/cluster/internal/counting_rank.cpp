@@ -1,10 +1,8 @@
 #include "counting_rank.h"
 
 #include <chrono>
-#include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "bounded_exit.h"
 #include "cluster_texts.h"
@@ -22,23 +20,24 @@ namespace {
 // after its own start, is the job's first message either way.
 constexpr auto kFirstWordAfter = std::chrono::milliseconds(200);
 
-[[noreturn]] void leave(MpiLink& link, const std::string& why) {
-  std::cerr << ending_the_job(why) << "\n" << std::flush;
-  link.abort_job(kClusterFailure);
+// Rank 0 is gone, as the line says: nobody will add up what this rank counts.
+Ending leave(std::ostream& lines, const std::string& line) {
+  lines << line << "\n" << std::flush;
+  return Ending::whole_job(kClusterFailure);
 }
 
 }  // namespace
 
-int count_parts(const ClusterOptions& options, VectorCap cap, MpiLink& link) {
-  using Clock = std::chrono::steady_clock;
+Ending count_parts(const ClusterOptions& options, VectorCap cap, Link& link, JobClock& clock,
+                   std::ostream& lines) {
   const Heartbeat heartbeat(options.silence_limit);
   // Rank 0 says how many threads to count with, once it knows where every rank runs.
   std::optional<PartWorker> worker;
-  std::this_thread::sleep_for(kFirstWordAfter);
+  clock.sleep(kFirstWordAfter);
   link.send(0, Tag::kHello, place_words(this_rank_place()));
-  Clock::time_point heard = Clock::now();
-  Clock::time_point beat = Clock::now();
-  std::optional<Clock::time_point> stopping_since;
+  JobClock::TimePoint heard = clock.now();
+  JobClock::TimePoint beat = clock.now();
+  std::optional<JobClock::TimePoint> stopping_since;
   for (;;) {
     // A stop signal: rank 0 writes the checkpoint, on its own signal or on this rank's word,
     // and then tells the ranks to end. Until then this rank stays, counting nothing (its counts
@@ -48,17 +47,17 @@ int count_parts(const ClusterOptions& options, VectorCap cap, MpiLink& link) {
       if (!stopping_since) {
         link.send(0, Tag::kStopping, {signal});
         if (worker) worker->call_off_after(-1);
-        stopping_since = Clock::now();
-      } else if (Clock::now() - *stopping_since > kLeaveWithin) {
-        end_by_signal(signal);  // rank 0 never answered
+        stopping_since = clock.now();
+      } else if (clock.now() - *stopping_since > kLeaveWithin) {
+        return Ending::by_signal(signal);  // rank 0 never answered
       }
     }
     while (std::optional<Received> message = link.receive()) {
       if (message->from != 0) continue;
-      heard = Clock::now();
+      heard = clock.now();
       if (message->tag == Tag::kStop && !message->words.empty()) {
         link.send(0, Tag::kBye, {});
-        return static_cast<int>(message->words[0]);
+        return Ending::status(static_cast<int>(message->words[0]));
       }
       if (message->tag == Tag::kThreads && !message->words.empty() && !worker) {
         const auto threads = static_cast<int>(
@@ -80,20 +79,22 @@ int count_parts(const ClusterOptions& options, VectorCap cap, MpiLink& link) {
         link.send(0, Tag::kCount, count_words(count, options.n));
       }
     }
-    const Clock::time_point now = Clock::now();
+    const JobClock::TimePoint now = clock.now();
     if (now - beat >= heartbeat.every) {
       link.send(0, Tag::kHeartbeat, {});
       beat = now;
     }
     // Rank 0 is gone, or out of reach: nobody will add up what this rank counts. Stopping, it
     // has ended by its signal already, as this rank does.
-    if (const std::optional<LinkFailure>& failure = link.failure()) {
-      if (stopping_since) end_by_signal(stop_signal());
-      leave(link, failure->why());
+    if (const std::optional<Problem>& failure = link.failure()) {
+      if (stopping_since) return Ending::by_signal(stop_signal());
+      return leave(lines, failure->line());
     }
     if (now - heard > heartbeat.rank_zero_limit) {
-      leave(link, silent_rank(0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count()));
+      return leave(lines,
+                   ending_the_job(silent_rank(
+                       0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count())));
     }
-    std::this_thread::sleep_for(kLookEvery);
+    clock.sleep(kLookEvery);
   }
 }

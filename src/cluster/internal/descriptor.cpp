@@ -4,6 +4,12 @@
 
 #include <cerrno>
 
+int Descriptor::close() {
+  if (descriptor_ < 0) return 0;
+  const int closed = ::close(std::exchange(descriptor_, -1));
+  return closed == 0 ? 0 : errno;
+}
+
 bool write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t now = ::write(descriptor, bytes.data(), bytes.size());

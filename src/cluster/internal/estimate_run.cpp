@@ -48,22 +48,16 @@ std::variant<std::vector<Column>, Refusal> first_solution_of(const ClusterOption
   std::optional<Checkpoint> checkpoint;
   if (options.checkpoint) {
     const std::string name = "checkpoint " + printable(*options.checkpoint);
-    std::variant<CheckpointFile, CheckpointFile::Problem> opened =
-        CheckpointFile::open(*options.checkpoint);
-    if (auto* problem = std::get_if<CheckpointFile::Problem>(&opened)) {
-      return Refusal{problem->what};
-    }
-    const auto text = std::get<CheckpointFile>(opened).read();
-    if (const auto* problem = std::get_if<CheckpointFile::Problem>(&text)) {
-      return Refusal{problem->what};
-    }
-    const std::optional<std::string>& contents = std::get<0>(text);
+    Expected<CheckpointFile> opened = CheckpointFile::open(*options.checkpoint);
+    if (!opened) return Refusal{opened.problem().line()};
+    const Expected<std::optional<std::string>> text = opened->read();
+    if (!text) return Refusal{text.problem().line()};
+    const std::optional<std::string>& contents = *text;
     if (!contents) return Refusal{line(name + " does not exist; --estimate only reads one")};
-    std::variant<Checkpoint, CheckpointProblem> read = read_checkpoint(*contents, options.n);
-    if (const auto* problem = std::get_if<CheckpointProblem>(&read)) {
-      return Refusal{line(name + " " + problem->what)};
-    }
-    checkpoint = std::get<Checkpoint>(read);
+    const Expected<Checkpoint> read =
+        read_checkpoint(*contents, options.n, printable(*options.checkpoint));
+    if (!read) return Refusal{read.problem().line()};
+    checkpoint = *read;
     if (given) {
       if (std::optional<std::string> problem = against_checkpoint(*given, *checkpoint, name)) {
         return Refusal{line(*problem)};
@@ -201,7 +195,7 @@ class EstimateCoordinator {
   void look() {
     if (const int signal = stop_signal(); signal != 0) stop(signal);
     while (std::optional<Received> message = link_.receive()) take(*message);
-    if (const std::optional<LinkFailure>& failure = link_.failure()) lose(failure->why());
+    if (const std::optional<Problem>& failure = link_.failure()) lose_with(failure->line());
     const Clock::time_point now = Clock::now();
     for (int rank = 1; rank < link_.size(); ++rank) {
       if (now - heard_[static_cast<std::size_t>(rank)] > heartbeat_.silence_limit) {
@@ -242,8 +236,9 @@ class EstimateCoordinator {
     end_by_signal(signal);
   }
 
-  [[noreturn]] void lose(const std::string& why) {
-    say(ending_the_job(why));
+  [[noreturn]] void lose(const std::string& why) { lose_with(ending_the_job(why)); }
+  [[noreturn]] void lose_with(const std::string& whole_line) {
+    say(whole_line);
     link_.abort_job(kClusterFailure);
   }
 
@@ -300,9 +295,10 @@ int share_estimate(const ClusterOptions& options, const KernelSetting& setting, 
       link.send(0, Tag::kHeartbeat, {});
       beat = now;
     }
-    if (const std::optional<LinkFailure>& failure = link.failure()) {
+    if (const std::optional<Problem>& failure = link.failure()) {
       if (stopping_since) end_by_signal(stop_signal());
-      leave(link, failure->why());
+      std::cerr << failure->line() << "\n" << std::flush;
+      link.abort_job(kClusterFailure);
     }
     if (now - heard > heartbeat.rank_zero_limit) {
       leave(link, silent_rank(0, std::chrono::duration<double>(heartbeat.rank_zero_limit).count()));

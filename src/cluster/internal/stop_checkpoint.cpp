@@ -78,16 +78,16 @@ int take_current() {
 // its folder. 0, or the errno value of the step that failed.
 int write_text(int at, const Text& text) {
   ::unlinkat(at, temporary_name.data(), 0);  // left by a write that failed part-way
-  const int descriptor = ::openat(at, temporary_name.data(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return errno;
+  Descriptor file(::openat(at, temporary_name.data(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file) return errno;
   int failure = 0;
-  if (!write_all(descriptor, {text.bytes.data(), text.size})) failure = errno != 0 ? errno : EIO;
+  if (!write_all(file.get(), {text.bytes.data(), text.size})) failure = errno != 0 ? errno : EIO;
   if (failure == 0 && ::renameat(at, temporary_name.data(), at, checkpoint_name.data()) != 0) {
     failure = errno;
   }
-  if (failure == 0 && ::fsync(descriptor) != 0) failure = errno;
-  if (::close(descriptor) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::fsync(file.get()) != 0) failure = errno;
+  if (const int closed = file.close(); closed != 0 && failure == 0) failure = closed;
   if (failure != 0) {
     ::unlinkat(at, temporary_name.data(), 0);
     return failure;
