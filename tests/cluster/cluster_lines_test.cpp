@@ -53,6 +53,8 @@ std::vector<Row> lines_of_the_program() {
       {usage_mistake(bad_threads("TEXT")), kFailure},
       {usage_mistake(bad_seconds("OPTION", "TEXT")), kFailure},
       {usage_mistake(too_few_seconds("OPTION", "LEAST", "TEXT")), kFailure},
+      {usage_mistake(bad_number("OPTION", "RANGE", "TEXT")), kFailure},
+      {usage_mistake(goes_with("OPTION")), kFailure},
       {mpi_init_failed(17), kFailure},
       {thread_level_too_low("MPI_THREAD_SINGLE", "MPI_THREAD_FUNNELED"), kFailure},
       {line(std::string(kIgnoredSettingStart) + "VALUE" + kIgnoredSettingMiddle + "NAMES" +
