@@ -17,7 +17,15 @@ import unittest
 import zlib
 
 import queens_report
-from cluster_support import MPIRUN, per_mpi, rank_process, run, start, wait_for_position
+from cluster_support import (
+    MPIRUN,
+    Refusals,
+    per_mpi,
+    rank_process,
+    run,
+    start,
+    wait_for_position,
+)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from lasting_search import lasting_search
@@ -52,10 +60,6 @@ STOP_TO_THE_LAUNCHER = {
 # Open MPI's mpirun passes SIGINT on to the ranks as SIGTERM; MPICH's mpiexec passes each on.
 STOP_SEEN_BY_THE_RANKS = per_mpi({"openmpi": {signal.SIGINT: signal.SIGTERM}, "mpich": {}})
 MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
-# A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
-# says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
-# as they are.
-REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -120,7 +124,9 @@ class Answers(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
 
 
-class BadInput(unittest.TestCase):
+class BadInput(Refusals, unittest.TestCase):
+    CLUSTER = CLUSTER
+
     def setUp(self):
         self.folder = tempfile.mkdtemp()
         self.path = os.path.join(self.folder, "q.ckpt")
@@ -131,26 +137,6 @@ class BadInput(unittest.TestCase):
 
     def tearDown(self):
         subprocess.run(["rm", "-rf", self.folder], check=True)
-
-    def refused(self, arguments, contents, line, launcher=()):
-        """Runs with the checkpoint holding contents (None: no file); the run must write line
-        alone on standard error and nothing on standard output, end with status 2, and leave
-        the folder as it was."""
-        if contents is not None:
-            with open(self.path, "wb") as file:
-                file.write(contents)
-        before = sorted(os.listdir(self.folder))
-        result = run(list(launcher) + [CLUSTER] + arguments)
-        if launcher and not REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
-            self.assertNotEqual(result.returncode, 0)
-        else:
-            self.assertEqual(result.stderr.decode(), line + "\n")
-            self.assertEqual(result.returncode, 2)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(sorted(os.listdir(self.folder)), before)
-        if contents is not None:
-            with open(self.path, "rb") as file:
-                self.assertEqual(file.read(), contents)
 
     def test_checkpoints_that_are_not_a_complete_one_of_this_search(self):
         name = f"queens-cluster: checkpoint {self.path} "

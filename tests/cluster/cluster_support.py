@@ -35,6 +35,39 @@ def run(command, timeout=300):
     return subprocess.run(command, capture_output=True, env=ENV, timeout=timeout, check=False)
 
 
+# A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error (and
+# says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
+# as they are.
+REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
+
+
+class Refusals:
+    """For a test case with a folder of its own (self.folder) holding the checkpoint
+    (self.path), and the program under test in its class's CLUSTER."""
+
+    CLUSTER = None
+
+    def refused(self, arguments, contents, line, launcher=()):
+        """Runs with the checkpoint holding contents (None: no file); the run must write line
+        alone on standard error and nothing on standard output, end with status 2, and leave
+        the folder as it was."""
+        if contents is not None:
+            with open(self.path, "wb") as file:
+                file.write(contents)
+        before = sorted(os.listdir(self.folder))
+        result = run(list(launcher) + [self.CLUSTER] + arguments)
+        if launcher and not REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
+            self.assertNotEqual(result.returncode, 0)
+        else:
+            self.assertEqual(result.stderr.decode(), line + "\n")
+            self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
+        if contents is not None:
+            with open(self.path, "rb") as file:
+                self.assertEqual(file.read(), contents)
+
+
 def start(command):
     return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
 

@@ -14,7 +14,14 @@ import unittest
 import zlib
 
 import queens_report
-from cluster_support import MPIRUN, per_mpi, run, start, wait_for_position
+from cluster_support import (
+    MPIRUN,
+    REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE,
+    Refusals,
+    run,
+    start,
+    wait_for_position,
+)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from lasting_search import lasting_search
@@ -24,9 +31,6 @@ CLUSTER, QUEENS = sys.argv[1], sys.argv[2]
 LONG = lasting_search(QUEENS, 5)
 LONG.confine()
 LONG_N = LONG.n
-# A refusal under the launcher: Open MPI's mpirun adds lines of its own on standard error; MPICH's
-# mpiexec passes on rank 0's line and status 2 as they are.
-REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
 HERE = os.path.dirname(os.path.abspath(__file__))
 FINISHED = os.path.join(HERE, "checkpoints")
 
@@ -323,7 +327,9 @@ class CountGivenItsFirstSolution(unittest.TestCase):
                         os.remove(self.path)
 
 
-class BadInput(unittest.TestCase):
+class BadInput(Refusals, unittest.TestCase):
+    CLUSTER = CLUSTER
+
     FIRST_OF_8 = "1 5 8 6 3 7 2 4"
 
     def setUp(self):
@@ -334,26 +340,6 @@ class BadInput(unittest.TestCase):
         for name in os.listdir(self.folder):
             os.remove(os.path.join(self.folder, name))
         os.rmdir(self.folder)
-
-    def refused(self, arguments, contents, line, launcher=()):
-        """Runs with the checkpoint holding contents (None: no file); the run must write line
-        alone on standard error and nothing on standard output, end with status 2, and leave
-        the folder as it was."""
-        if contents is not None:
-            with open(self.path, "wb") as file:
-                file.write(contents)
-        before = sorted(os.listdir(self.folder))
-        result = run(list(launcher) + [CLUSTER] + arguments)
-        if launcher and not REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE:
-            self.assertNotEqual(result.returncode, 0)
-        else:
-            self.assertEqual(result.stderr.decode(), line + "\n")
-            self.assertEqual(result.returncode, 2)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(sorted(os.listdir(self.folder)), before)
-        if contents is not None:
-            with open(self.path, "rb") as file:
-                self.assertEqual(file.read(), contents)
 
     def test_first_solutions_that_cannot_be_the_first(self):
         finished = sealed(b"queens-cluster checkpoint 2\nn 8\nvisits 112\nseconds 0.001\n"
