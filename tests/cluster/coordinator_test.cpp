@@ -126,6 +126,8 @@ class CoordinatorTest : public testing::Test {
     ClusterOptions options;
     options.n = n;
     options.threads = 1;
+    // No progress line: a slow machine (QEMU) runs far enough into the job's time to show one.
+    options.progress_every = 1e9;
     return options;
   }
 
