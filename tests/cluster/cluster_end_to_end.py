@@ -9,9 +9,7 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import zlib
@@ -20,6 +18,7 @@ import queens_report
 from cluster_support import (
     MPIRUN,
     Refusals,
+    TemporaryFolder,
     per_mpi,
     rank_process,
     run,
@@ -60,6 +59,10 @@ STOP_TO_THE_LAUNCHER = {
 # Open MPI's mpirun passes SIGINT on to the ranks as SIGTERM; MPICH's mpiexec passes each on.
 STOP_SEEN_BY_THE_RANKS = per_mpi({"openmpi": {signal.SIGINT: signal.SIGTERM}, "mpich": {}})
 MPICH_NOTICE = b"=   BAD TERMINATION OF ONE OF YOUR APPLICATION PROCESSES\n"
+# MPICH's mpiexec, given SIGINT, says on standard output that it passes it on ("[mpiexec@HOST]
+# Sending Ctrl-C to processes as requested", "... Press Ctrl-C again to force abort"): whatever
+# the status, and with no notice when it ends with status 0.
+MPIEXEC_OWN_LINE = re.compile(rb"^\[mpiexec@[^\]\n]*\] [^\n]*\n", re.MULTILINE)
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -124,19 +127,15 @@ class Answers(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
 
 
-class BadInput(Refusals, unittest.TestCase):
+class BadInput(TemporaryFolder, Refusals, unittest.TestCase):
     CLUSTER = CLUSTER
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.path = os.path.join(self.folder, "q.ckpt")
+        super().setUp()
         result = run([CLUSTER, "8", "--checkpoint", self.path])
         self.assertEqual(result.returncode, 0)
         with open(self.path, "rb") as file:
             self.finished = file.read()
-
-    def tearDown(self):
-        subprocess.run(["rm", "-rf", self.folder], check=True)
 
     def test_checkpoints_that_are_not_a_complete_one_of_this_search(self):
         name = f"queens-cluster: checkpoint {self.path} "
@@ -273,14 +272,7 @@ class BadInput(Refusals, unittest.TestCase):
         self.assertEqual(os.listdir(self.folder), ["q.ckpt"])
 
 
-class StopAndResume(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.path = os.path.join(self.folder, "q.ckpt")
-
-    def tearDown(self):
-        subprocess.run(["rm", "-rf", self.folder], check=True)
-
+class StopAndResume(TemporaryFolder, unittest.TestCase):
     def resume_to_the_end(self, launcher=(), n=LONG_N, path=None):
         path = path or self.path
         with open(path, "rb") as file:
@@ -473,7 +465,7 @@ class StopAndResume(unittest.TestCase):
         self.assertIn({"status": job.returncode, "notice": MPICH_NOTICE in out}, endings,
                       err.decode(errors="replace"))
         if MPICH_NOTICE not in out:
-            self.assertEqual(out, b"")
+            self.assertEqual(MPIEXEC_OWN_LINE.sub(b"", out), b"")
         return err
 
     def test_one_rank_killed_ends_the_job_and_the_checkpoint_resumes(self):

@@ -5,7 +5,9 @@ The MPI is the one queens-cluster was built with, named by the environment varia
 `openmpi` (the default) or `mpich`. Each MPI's launcher is called by its own name, since plain
 `mpirun` is whichever MPI Debian's alternatives chose."""
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 
 MPI = os.environ.get("QUEENS_MPI", "openmpi")
@@ -39,6 +41,17 @@ def run(command, timeout=300):
 # says which rank ended with which status); MPICH's mpiexec passes on rank 0's line and status 2
 # as they are.
 REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE = per_mpi({"openmpi": False, "mpich": True})
+
+
+class TemporaryFolder:
+    """For a test case: a folder of its own for each test (self.folder), removed afterwards with
+    all it holds, and the path of a checkpoint in it (self.path)."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.path = os.path.join(self.folder, "q.ckpt")
 
 
 class Refusals:

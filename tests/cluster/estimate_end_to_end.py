@@ -18,6 +18,7 @@ from cluster_support import (
     MPIRUN,
     REFUSAL_UNDER_THE_LAUNCHER_IS_THE_LINE_ALONE,
     Refusals,
+    TemporaryFolder,
     run,
     start,
     wait_for_position,
@@ -66,15 +67,7 @@ def moves_of_queens(n):
     return int(re.search(r"The number of moves is ([0-9]+)", report).group(1))
 
 
-class Estimate(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-
-    def tearDown(self):
-        for name in os.listdir(self.folder):
-            os.remove(os.path.join(self.folder, name))
-        os.rmdir(self.folder)
-
+class Estimate(TemporaryFolder, unittest.TestCase):
     def estimate(self, arguments, launcher=()):
         result = run(list(launcher) + [CLUSTER] + arguments)
         self.assertEqual(result.stderr, b"")
@@ -204,16 +197,7 @@ def shares(stderr):
     return found
 
 
-class CountGivenItsFirstSolution(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.path = os.path.join(self.folder, "q.ckpt")
-
-    def tearDown(self):
-        for name in os.listdir(self.folder):
-            os.remove(os.path.join(self.folder, name))
-        os.rmdir(self.folder)
-
+class CountGivenItsFirstSolution(TemporaryFolder, unittest.TestCase):
     def read(self):
         with open(self.path, "rb") as file:
             return file.read()
@@ -327,19 +311,10 @@ class CountGivenItsFirstSolution(unittest.TestCase):
                         os.remove(self.path)
 
 
-class BadInput(Refusals, unittest.TestCase):
+class BadInput(TemporaryFolder, Refusals, unittest.TestCase):
     CLUSTER = CLUSTER
 
     FIRST_OF_8 = "1 5 8 6 3 7 2 4"
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.path = os.path.join(self.folder, "q.ckpt")
-
-    def tearDown(self):
-        for name in os.listdir(self.folder):
-            os.remove(os.path.join(self.folder, name))
-        os.rmdir(self.folder)
 
     def test_first_solutions_that_cannot_be_the_first(self):
         finished = sealed(b"queens-cluster checkpoint 2\nn 8\nvisits 112\nseconds 0.001\n"
