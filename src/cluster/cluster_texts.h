@@ -91,6 +91,69 @@ inline std::string too_few_seconds(const std::string& option, const std::string&
   return option + " must be at least " + least + "; \"" + text + "\" is too small";
 }
 
+// --first-solution refused, as the count and the estimate say it (without the program's name):
+// TEXT as printable() shows it, rows and columns 1-based.
+inline std::string first_solution_unreadable(std::int32_t n, const std::string& text) {
+  const std::string board = std::to_string(n);
+  return "--first-solution takes the columns of rows 1 to " + board + ", each from 1 to " + board +
+         ", not \"" + text + "\"";
+}
+inline std::string first_solution_length(std::size_t columns, std::int32_t n) {
+  return "--first-solution has " + std::to_string(columns) + " columns, not one for each of the " +
+         std::to_string(n) + " rows";
+}
+inline std::string first_solution_outside(const std::string& column, std::size_t row,
+                                          std::int32_t n) {
+  return "--first-solution's column \"" + column + "\" in row " + std::to_string(row) +
+         " is outside 1 to " + std::to_string(n);
+}
+inline std::string first_solution_twice(std::int32_t column, std::size_t above, std::size_t row) {
+  return "--first-solution has column " + std::to_string(column) + " twice, in row " +
+         std::to_string(above) + " and row " + std::to_string(row);
+}
+inline std::string first_solution_attack(std::size_t above, std::size_t row) {
+  return "--first-solution's queens in row " + std::to_string(above) + " and row " +
+         std::to_string(row) + " attack each other along a diagonal";
+}
+// Against the checkpoint FILE it goes with; COLUMNS the checkpoint's, 1-based.
+inline std::string first_solution_not_held(const std::string& file, const std::string& columns) {
+  return "--first-solution differs from the first solution checkpoint " + file + " holds, " +
+         columns;
+}
+inline std::string first_solution_not_kept(const std::string& file, const std::string& columns) {
+  return "--first-solution differs from the one checkpoint " + file + " was given, " + columns;
+}
+inline std::string first_solution_passed(const std::string& file, const std::string& position) {
+  return "--first-solution cannot be the first: checkpoint " + file + " has counted past it, to " +
+         position;
+}
+// The estimate's search came upon a solution before the one given.
+inline std::string not_the_first_solution(std::int32_t n) {
+  return line("--first-solution is not the first solution of N = " + std::to_string(n) +
+              ": the search finds another before it");
+}
+
+// The estimate without a first solution to start from.
+inline std::string estimate_checkpoint_missing(const std::string& file) {
+  return line("checkpoint " + file + " does not exist; --estimate only reads one");
+}
+inline std::string estimate_needs_first_solution(std::int32_t n) {
+  return line("the estimate of N = " + std::to_string(n) +
+              " needs its first solution: give it with --first-solution \"C1 ... CN\" or "
+              "--checkpoint with a finished count; first solutions are published for N up to 61 "
+              "as OEIS A141843");
+}
+
+// After the end of a count given its first solution, what it found against what it was given
+// (without the program's name): COLUMNS 1-based, LOW to HIGH the estimate's 99.9 % interval.
+inline std::string first_solution_differs(const std::string& found, const std::string& given) {
+  return "the first solution found, " + found + ", differs from the one given, " + given;
+}
+inline std::string visits_outside_estimate(WideCount visits, const std::string& interval) {
+  return "the row visits counted, " + to_decimal(visits) +
+         ", lie outside the estimate's 99.9 % interval, " + interval;
+}
+
 // The checkpoint FILE (its path as printable() shows it) and what is wrong with its text: "is
 // empty", "is for N = 35, not 36", ... (checkpoint.h).
 inline std::string checkpoint_refused(const std::string& file, const std::string& what) {

@@ -13,6 +13,7 @@
 
 #include "cluster_texts.h"
 #include "common_texts.h"
+#include "count_estimate.h"
 #include "exit_status.h"
 #include "progress_log.h"
 
@@ -32,12 +33,22 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 const std::string kFailure = std::to_string(kClusterFailure);
 const std::string kGoesOn = "none: the job goes on";
 const std::string kWholeJob = std::to_string(kClusterFailure) + ", the whole job (MPI_Abort)";
+const std::string kWithReport = "0, after the report";
 const std::string kBySignal = "ends by SIGNAL: " + std::to_string(stopped_status(SIGTERM)) +
                               " or " + std::to_string(stopped_status(SIGINT));
 
 std::string without_line_end(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+// The share of a count given its first solution, as its progress line says it: 372 of some
+// 1000 row visits counted, at 1 a second.
+std::string share_of_work() {
+  WorkEstimate estimate;
+  estimate.visits = 1000;
+  estimate.visits_95 = {990, 1010};
+  return ", " + WorkShare(estimate).text(372, 1);
 }
 
 // Every line, its words in capitals where the table puts a placeholder, in the table's order.
@@ -70,6 +81,17 @@ std::vector<Row> lines_of_the_program() {
       {checkpoint_too_large("FILE"), kFailure},
       {cannot_lock("FILE", "REASON"), kFailure},
       {checkpoint_in_use("FILE"), kFailure},
+      {line(first_solution_unreadable(8, "TEXT")), kFailure},
+      {line(first_solution_length(7, 8)), kFailure},
+      {line(first_solution_outside("TEXT", 3, 8)), kFailure},
+      {line(first_solution_twice(5, 2, 6)), kFailure},
+      {line(first_solution_attack(2, 3)), kFailure},
+      {line(first_solution_not_held("FILE", "COLUMNS")), kFailure},
+      {line(first_solution_not_kept("FILE", "COLUMNS")), kFailure},
+      {line(first_solution_passed("FILE", "COLUMNS")), kFailure},
+      {estimate_checkpoint_missing("FILE"), kFailure},
+      {estimate_needs_first_solution(46), kFailure},
+      {not_the_first_solution(8), kFailure},
       {write_failed("STEP", "FILE", "REASON"), kFailure},
       {folder_sync_failed("FILE", "REASON"), kFailure},
       {resuming("FILE", "WHERE"), kGoesOn},
@@ -82,6 +104,11 @@ std::vector<Row> lines_of_the_program() {
       {without_line_end(
            progress_log_line(8, 981, std::chrono::seconds(1), 981, 1, 1, std::vector<Column>{})),
        kGoesOn},
+      {without_line_end(progress_log_line(46, 123456789012345, std::chrono::seconds(3725), 2.5e9, 4,
+                                          64, position, share_of_work())),
+       kGoesOn},
+      {line(first_solution_differs("COLUMNS", "COLUMNS")), kWithReport},
+      {line(visits_outside_estimate(123456789012, "LOW to HIGH")), kWithReport},
       {counting_on(write_failed("STEP", "FILE", "REASON"), 20), kGoesOn},
       {folder_gone(write_failed("STEP", "FILE", "REASON"), "H:MM:SS"), kFailure},
       {checkpoint_moved("FILE", "PATH"), kGoesOn},

@@ -108,8 +108,8 @@ std::optional<std::string> Coordinator::take_first_solution() {
   auto read = read_first_solution(*options_.first_solution, options_.n);
   if (const auto* problem = std::get_if<std::string>(&read)) return line(*problem);
   const auto& given = std::get<std::vector<Column>>(read);
-  const std::string name = "checkpoint " + printable(*options_.checkpoint);
-  if (std::optional<std::string> problem = against_checkpoint(given, start_, name)) {
+  if (std::optional<std::string> problem =
+          against_checkpoint(given, start_, printable(*options_.checkpoint))) {
     return line(*problem);
   }
   start_.first_solution = given;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "cluster_texts.h"
 #include "estimate_text.h"
 #include "first_solution.h"
 
@@ -77,8 +78,7 @@ std::vector<std::string> CountEstimate::after_the_end(WideCount visits,
   if (!result_ && made_.valid()) result_ = made_.get();
   std::vector<std::string> lines;
   if (found != first_solution_) {
-    lines.push_back("the first solution found, " + columns_text(found) +
-                    ", differs from the one given, " + columns_text(first_solution_));
+    lines.push_back(first_solution_differs(columns_text(found), columns_text(first_solution_)));
   }
   const WorkEstimate* made = estimate();
   const auto counted = static_cast<double>(visits);
@@ -86,8 +86,7 @@ std::vector<std::string> CountEstimate::after_the_end(WideCount visits,
     char interval[128];
     std::snprintf(interval, sizeof interval, "%.0f to %.0f", made->visits_999.low,
                   made->visits_999.high);
-    lines.push_back("the row visits counted, " + to_decimal(visits) +
-                    ", lie outside the estimate's 99.9 % interval, " + interval);
+    lines.push_back(visits_outside_estimate(visits, interval));
   }
   return lines;
 }

@@ -47,19 +47,18 @@ std::variant<std::vector<Column>, Refusal> first_solution_of(const ClusterOption
   }
   std::optional<Checkpoint> checkpoint;
   if (options.checkpoint) {
-    const std::string name = "checkpoint " + printable(*options.checkpoint);
+    const std::string file = printable(*options.checkpoint);
     Expected<CheckpointFile> opened = CheckpointFile::open(*options.checkpoint);
     if (!opened) return Refusal{opened.problem().line()};
     const Expected<std::optional<std::string>> text = opened->read();
     if (!text) return Refusal{text.problem().line()};
     const std::optional<std::string>& contents = *text;
-    if (!contents) return Refusal{line(name + " does not exist; --estimate only reads one")};
-    const Expected<Checkpoint> read =
-        read_checkpoint(*contents, options.n, printable(*options.checkpoint));
+    if (!contents) return Refusal{estimate_checkpoint_missing(file)};
+    const Expected<Checkpoint> read = read_checkpoint(*contents, options.n, file);
     if (!read) return Refusal{read.problem().line()};
     checkpoint = *read;
     if (given) {
-      if (std::optional<std::string> problem = against_checkpoint(*given, *checkpoint, name)) {
+      if (std::optional<std::string> problem = against_checkpoint(*given, *checkpoint, file)) {
         return Refusal{line(*problem)};
       }
     }
@@ -67,10 +66,7 @@ std::variant<std::vector<Column>, Refusal> first_solution_of(const ClusterOption
     if (checkpoint->first_solution) return *checkpoint->first_solution;
   }
   if (given) return *given;
-  return Refusal{line("the estimate of N = " + std::to_string(options.n) +
-                      " needs its first solution: give it with --first-solution \"C1 ... CN\" "
-                      "or --checkpoint with a finished count; first solutions are published for "
-                      "N up to 61 as OEIS A141843")};
+  return Refusal{estimate_needs_first_solution(options.n)};
 }
 
 std::uint64_t seed_from_the_clock() {
@@ -151,8 +147,7 @@ class EstimateCoordinator {
     findings.threads = 0;
     for (const std::optional<ShareFound>& found : found_) {
       if (!found->estimated) {
-        return refuse(line("--first-solution is not the first solution of N = " +
-                           std::to_string(options_.n) + ": the search finds another before it"));
+        return refuse(not_the_first_solution(options_.n));
       }
       estimates.push_back(found->estimate);
       findings.rate += found->rate;

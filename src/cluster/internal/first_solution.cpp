@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cluster_texts.h"
 #include "number_rule.h"
 #include "printable.h"
 
@@ -32,32 +33,26 @@ std::int32_t column_number(std::string_view word) {
   return static_cast<std::int32_t>(std::strtol(std::string(word).c_str(), nullptr, 10));
 }
 
-std::string row_name(std::size_t row) { return "row " + std::to_string(row + 1); }
-
 }  // namespace
 
 std::variant<std::vector<Column>, std::string> read_first_solution(std::string_view text,
                                                                    std::int32_t n) {
-  const std::string board = std::to_string(n);
   const std::vector<std::string_view> words = words_of(text);
   std::vector<std::int32_t> numbers;
   for (const std::string_view word : words) {
     const std::int32_t number = column_number(word);
     if (number < 0) {
-      return "--first-solution takes the columns of rows 1 to " + board + ", each from 1 to " +
-             board + ", not \"" + printable(text) + "\"";
+      return first_solution_unreadable(n, printable(text));
     }
     numbers.push_back(number);
   }
   if (numbers.size() != static_cast<std::size_t>(n)) {
-    return "--first-solution has " + std::to_string(numbers.size()) +
-           " columns, not one for each of the " + board + " rows";
+    return first_solution_length(numbers.size(), n);
   }
   std::vector<Column> columns;
   for (std::size_t row = 0; row < numbers.size(); ++row) {
     if (numbers[row] < 1 || numbers[row] > n) {
-      return "--first-solution's column \"" + printable(words[row]) + "\" in " + row_name(row) +
-             " is outside 1 to " + board;
+      return first_solution_outside(printable(words[row]), row + 1, n);
     }
     columns.push_back(static_cast<Column>(numbers[row] - 1));
   }
@@ -66,12 +61,10 @@ std::variant<std::vector<Column>, std::string> read_first_solution(std::string_v
       const int across =
           std::abs(static_cast<int>(columns[row]) - static_cast<int>(columns[above]));
       if (across == 0) {
-        return "--first-solution has column " + std::to_string(columns[row] + 1) + " twice, in " +
-               row_name(above) + " and " + row_name(row);
+        return first_solution_twice(columns[row] + 1, above + 1, row + 1);
       }
       if (across == static_cast<int>(row - above)) {
-        return "--first-solution's queens in " + row_name(above) + " and " + row_name(row) +
-               " attack each other along a diagonal";
+        return first_solution_attack(above + 1, row + 1);
       }
     }
   }
@@ -97,18 +90,15 @@ std::string columns_text(std::span<const Column> columns) {
 
 std::optional<std::string> against_checkpoint(const std::vector<Column>& given,
                                               const Checkpoint& checkpoint,
-                                              const std::string& name) {
+                                              const std::string& file) {
   if (checkpoint.answer && checkpoint.answer->columns != given) {
-    return "--first-solution differs from the first solution " + name + " holds, " +
-           columns_text(checkpoint.answer->columns);
+    return first_solution_not_held(file, columns_text(checkpoint.answer->columns));
   }
   if (checkpoint.first_solution && *checkpoint.first_solution != given) {
-    return "--first-solution differs from the one " + name + " was given, " +
-           columns_text(*checkpoint.first_solution);
+    return first_solution_not_kept(file, columns_text(*checkpoint.first_solution));
   }
   if (!checkpoint.answer && passed_by(checkpoint.position, given)) {
-    return "--first-solution cannot be the first: " + name + " has counted past it, to " +
-           columns_text(checkpoint.position);
+    return first_solution_passed(file, columns_text(checkpoint.position));
   }
   return std::nullopt;
 }

@@ -26,9 +26,9 @@ bool passed_by(std::span<const Column> position, std::span<const Column> solutio
 // The columns 1-based, separated by spaces, as the lines of queens-cluster show them.
 std::string columns_text(std::span<const Column> columns);
 
-// What is wrong with a first solution given beside a checkpoint (named as the lines name it,
-// "checkpoint q.txt"), in words for the user: it differs from the solution a finished count
-// found, or from the first solution the count was given before, or the search has passed it.
+// What is wrong with a first solution given beside a checkpoint (its file as printable() shows
+// it), in words for the user: it differs from the solution a finished count found, or from the
+// first solution the count was given before, or the search has passed it.
 std::optional<std::string> against_checkpoint(const std::vector<Column>& given,
                                               const Checkpoint& checkpoint,
-                                              const std::string& name);
+                                              const std::string& file);
