@@ -3,8 +3,9 @@
 (and docs/cluster.md, the same block), run as written: in a copy of the project's files (those a
 clone of its next commit would have), from the head of a two-node Slurm over simulated hosts
 (hosts.py, slurm_cluster.py), with a home folder of the test's own; each node has this
-process's processors, as many as the job asks for. The job must end COMPLETED, its log
-(slurm-JOBID.out beside the checkpoint) holding the script's lines and the report of queens.
+process's processors, and says it has as many as the job asks for when they are fewer. The job
+must end COMPLETED, its log (slurm-JOBID.out beside the checkpoint) holding the script's lines
+and the report of queens.
 Usage: first_slurm_job.py ROOT QUEENS [unittest arguments]"""
 import os
 import re
@@ -45,8 +46,15 @@ def copy_of_the_project(target):
             shutil.copy2(source, os.path.join(target, name))
 
 
+def processors_asked(shown):
+    """The processors a node the job of the steps shown asks for (--cpus-per-task)."""
+    asked = re.findall(r"--cpus-per-task[= ](\d+)", " ".join(shown))
+    return int(asked[-1]) if asked else 1
+
+
 class FirstJob(OnHostsWithSlurm):
     HOSTS = 2
+    SLURM = {"least_cpus": processors_asked(steps("README.md"))}
     maxDiff = None
 
     def test_the_steps_from_a_fresh_clone_to_a_first_job(self):

@@ -44,12 +44,19 @@ class SlurmCluster:
     """Attributes: env (self.hosts.env with SLURM_CONF: what every Slurm command here needs),
     folder (the daemons' files: slurm.conf, logs, spool and TmpFS folders per node)."""
 
-    def __init__(self, hosts, config="", partitions=None, cpus=None):
+    def __init__(self, hosts, config="", partitions=None, cpus=None, least_cpus=1):
         """config: lines added to slurm.conf; partitions: its partition lines (by default one,
-        `test`, of every host); cpus: the processors each node has, the first ones of this
-        machine (by default all of them)."""
+        `test`, of every host); cpus: the processors each node runs on, the first ones of this
+        machine (by default all of them); least_cpus: the processors each node says it has
+        when it runs on fewer (a job asks for so many on a node, and a small machine has fewer:
+        its nodes then run more threads than they have processors)."""
         self.hosts = hosts
         self.cpus = sorted(os.sched_getaffinity(0))[:cpus]
+        node_cpus = max(len(self.cpus), least_cpus)
+        if node_cpus > len(self.cpus):
+            # slurmd then reports the processors of slurm.conf rather than the machine's, which
+            # would leave the node drained for too few.
+            config = "SlurmdParameters=config_overrides\n" + config
         self.folder = os.path.join(hosts.folder, "slurm")
         self.daemons = []
         os.mkdir(self.folder)
@@ -66,7 +73,7 @@ class SlurmCluster:
         if partitions is None:
             partitions = (f"PartitionName=test Nodes={','.join(hosts.names)} Default=YES "
                           f"MaxTime=INFINITE State=UP\n")
-        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={len(self.cpus)} "
+        nodes = "".join(f"NodeName={host} NodeAddr={hosts.address(host)} CPUs={node_cpus} "
                         f"State=UNKNOWN\n" for host in hosts.names)
         # A node's files are its own: %n is the node's name. PMIx's folders go in TmpFS, where
         # the hosts' would collide if it were one folder.
