@@ -80,7 +80,7 @@ class JobAcrossHosts(JobScriptTest):
         """Starts a job requeued once again, which must resume to the report of queens."""
         self.start_requeued(job_id)
         self.assertEqual(self.wait_for_end(job_id, 300), "COMPLETED", self.explain(job_id))
-        self.assertEqual(self.restarts(job_id), 1)
+        self.assertEqual(self.restarts(job_id), 1, self.explain(job_id))
         self.assertEqual(self.output(), report_of_queens(QUEENS, N), self.explain(job_id))
         self.assertEqual(os.listdir(os.path.dirname(self.checkpoint)), ["q.checkpoint"])
 
